@@ -232,6 +232,11 @@ QSizeF DrawnButton::contentSize(double scale) const {
         h = std::max(h, look_.trailingSymbolSize);
         ++pieces;
     }
+    if (look_.trailingDot) {
+        w += look_.trailingDotSize;
+        h = std::max(h, look_.trailingDotSize);
+        ++pieces;
+    }
     if (pieces > 1) w += look_.spacing * (pieces - 1);
     return {w, h};
 }
@@ -399,7 +404,8 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
         x += s + look_.spacing;
     }
     if (!look_.text.isEmpty()) {
-        const double trailing = look_.trailingSymbol.empty() ? 0 : look_.trailingSymbolSize + look_.spacing;
+        const double trailing = (look_.trailingSymbol.empty() ? 0 : look_.trailingSymbolSize + look_.spacing) +
+                                (look_.trailingDot ? look_.trailingDotSize + look_.spacing : 0);
         const double textWidth = std::max(0.0, std::min(fm.horizontalAdvance(look_.text), width() - look_.padH - x - trailing));
         const QString shown = fm.elidedText(look_.text, Qt::ElideRight, textWidth + 0.5);
         p.setFont(font);
@@ -410,6 +416,13 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
     if (!look_.trailingSymbol.empty()) {
         const double s = look_.trailingSymbolSize;
         SymbolCatalog::paint(p, QRectF(x, cy - s / 2, s, s), look_.trailingSymbol, ink);
+        x += s + look_.spacing;
+    }
+    if (look_.trailingDot) {
+        const double d = look_.trailingDotSize;
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(*look_.trailingDot));
+        p.drawEllipse(QRectF(x, cy - d / 2, d, d));
     }
 }
 

@@ -56,6 +56,9 @@ struct ButtonLook {
     double trailingSymbolSize = 8;
     /// A 5.5-point dot before everything else.
     std::optional<PaletteColor> dot;
+    /// A dot after everything else on a padded button.
+    std::optional<PaletteColor> trailingDot;
+    double trailingDotSize = 5;
     QString text;
     QFont font;
     std::optional<ButtonDetail> detail;

@@ -220,7 +220,7 @@ void ProcessingCard::refresh() {
     limiter_->refresh(pal);
     // The chips' widths are their texts measured in their fixed font: a step that keeps the
     // texts keeps the widths, and measuring them is most of what a step would do here.
-    const ChipTexts texts{crossfeed_->text(), loudness_->chip()->look().text, loudness_->chip()->look().dot.has_value(),
+    const ChipTexts texts{crossfeed_->text(), loudness_->chip()->look().text, loudness_->chip()->look().trailingDot.has_value(),
                           limiter_->chip()->look().text, store_.language()};
     if (texts != chipTexts_) {
         chipTexts_ = texts;

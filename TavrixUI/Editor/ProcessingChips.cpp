@@ -18,7 +18,7 @@ namespace tavrix {
 
 namespace {
 
-constexpr double padX = 7.5, padY = 3.5, symbolSize = 9.5, gap = 4, dotSize = 5;
+constexpr double padX = 7.5, padY = 3.5, symbolSize = 9.5, gap = 4;
 
 QFont chipFont() { return uiFont(10, QFont::DemiBold); }
 
@@ -28,13 +28,26 @@ double textWidth(const QString& text) { return QFontMetricsF(chipFont()).horizon
 
 int chipHeight() { return int(std::ceil(QFontMetricsF(chipFont()).height() + 2 * padY)); }
 
-// The tinted look of an enabled chip, or the plain one.
-ChipLook tinted(const ThemePalette& pal, bool on, const PaletteColor& tint, double fill, double stroke) {
-    ChipLook l;
+// A chip: a symbol and a text, the tinted look of an enabled one or the plain one, on an
+// outlined capsule.
+ButtonLook chipLook(const ThemePalette& pal, bool on, const PaletteColor& tint, double fill, double stroke,
+                    const std::string& symbol, QString text) {
+    ButtonLook l = ButtonLook::labelled(symbol, symbolSize, std::move(text), chipFont()).padded(padX, padY);
+    l.spacing = gap;
     l.ink = on ? tint : pal.mutedInk();
     l.fill = on ? tint.opacity(fill) : pal.controlFill();
     l.stroke = on ? tint.opacity(stroke) : pal.controlStroke();
-    return l;
+    l.strokeWidth = 0.7;
+    l.tracedOutline = true;
+    l.leading = true;
+    return l.steady();
+}
+
+DrawnButton* chipButton(QWidget* parent) {
+    auto* chip = new DrawnButton(parent);
+    chip->setCursor(Qt::ArrowCursor);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return chip;
 }
 
 class CrossfeedLabel final : public QWidget {
@@ -71,48 +84,6 @@ void wrap(QWidget* host, QWidget* child) {
 }
 
 } // namespace
-
-ProcessingChip::ProcessingChip(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void ProcessingChip::setLook(const ChipLook& look) {
-    if (look == look_) return;
-    const bool resized = look.text != look_.text || look.dot.has_value() != look_.dot.has_value();
-    look_ = look;
-    setAccessibleDrawnText(*this, look.text);
-    if (resized) updateGeometry();
-    update();
-}
-
-QSize ProcessingChip::sizeHint() const {
-    const double w = padX + symbolSize + gap + textWidth(look_.text) + (look_.dot ? gap + dotSize : 0) + padX;
-    return {int(std::ceil(w)), chipHeight()};
-}
-
-bool ProcessingChip::hitButton(const QPoint& pos) const { return capsulePath(QRectF(rect())).contains(pos); }
-
-void ProcessingChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = capsulePath(QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35));
-    p.fillPath(shape, toQColor(look_.fill));
-    p.strokePath(shape, QPen(toQColor(look_.stroke), 0.7));
-    double x = padX;
-    SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), look_.icon, toQColor(look_.ink));
-    x += symbolSize + gap;
-    const double w = textWidth(look_.text);
-    p.setFont(chipFont());
-    p.setPen(toQColor(look_.ink));
-    p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
-    if (look_.dot) {
-        x += w + gap;
-        p.setPen(Qt::NoPen);
-        p.setBrush(toQColor(*look_.dot));
-        p.drawEllipse(QRectF(x, (height() - dotSize) / 2, dotSize, dotSize));
-    }
-}
 
 CrossfeedPill::CrossfeedPill(EQStore& store, QWidget* parent)
     : QWidget(parent), store_(store), pill_(new GlassMenuPill(this)), label_(new CrossfeedLabel(pill_)) {
@@ -157,7 +128,7 @@ void CrossfeedPill::refresh(const ThemePalette& pal) {
 }
 
 LoudnessControl::LoudnessControl(EQStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), chip_(new ProcessingChip(this)), help_(new FeatureHelpPopoverButton(this)) {
+    : QWidget(parent), store_(store), chip_(chipButton(this)), help_(new FeatureHelpPopoverButton(this)) {
     setObjectName("loudnessControl");
     wrap(this, chip_);
     layout()->addWidget(help_);
@@ -172,11 +143,11 @@ QSize LoudnessControl::sizeHint() const {
 void LoudnessControl::refresh(const ThemePalette& pal) {
     const LoudnessChipState s = loudnessChipState(store_);
     const AppLanguage lang = store_.language();
-    ChipLook look = tinted(pal, s.enabled, pal.accentViolet(), 0.16, 0.36);
-    look.icon = "ear.and.waveform";
-    look.text = localized(L10nKey::loudnessLabel, lang);
-    if (s.boosting) look.dot = pal.accentViolet();
-    const bool resized = look.text != chip_->look().text || look.dot.has_value() != chip_->look().dot.has_value();
+    ButtonLook look = chipLook(pal, s.enabled, pal.accentViolet(), 0.16, 0.36, "ear.and.waveform",
+                               localized(L10nKey::loudnessLabel, lang));
+    if (s.boosting) look.trailingDot = pal.accentViolet();
+    const bool resized =
+        look.text != chip_->look().text || look.trailingDot.has_value() != chip_->look().trailingDot.has_value();
     chip_->setLook(look);
     chip_->setToolTip(QString::fromStdString(s.tooltip));
     setAccessibleToggleState(*chip_, s.enabled);
@@ -188,7 +159,7 @@ void LoudnessControl::refresh(const ThemePalette& pal) {
                    "ear.and.waveform", pal.accentViolet(), pal, PopoverArrowEdge::bottom, lang);
 }
 
-LimiterChip::LimiterChip(EQStore& store, QWidget* parent) : QWidget(parent), store_(store), chip_(new ProcessingChip(this)) {
+LimiterChip::LimiterChip(EQStore& store, QWidget* parent) : QWidget(parent), store_(store), chip_(chipButton(this)) {
     setObjectName("limiterChip");
     wrap(this, chip_);
     QObject::connect(chip_, &QAbstractButton::clicked, this, [this] { toggleLimiter(store_); });
@@ -199,9 +170,8 @@ QSize LimiterChip::sizeHint() const { return chip_->sizeHint(); }
 void LimiterChip::refresh(const ThemePalette& pal) {
     const bool on = isLimiterOn(store_);
     const AppLanguage lang = store_.language();
-    ChipLook look = tinted(pal, on, pal.accentGreen(), 0.14, 0.38);
-    look.icon = on ? "shield.lefthalf.filled" : "shield";
-    look.text = localized(L10nKey::limiterLabel, lang);
+    const ButtonLook look = chipLook(pal, on, pal.accentGreen(), 0.14, 0.38, on ? "shield.lefthalf.filled" : "shield",
+                                     localized(L10nKey::limiterLabel, lang));
     const bool resized = look.text != chip_->look().text;
     chip_->setLook(look);
     chip_->setToolTip(localized(L10nKey::meterGRTooltip, lang));

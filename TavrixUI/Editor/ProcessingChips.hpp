@@ -2,10 +2,9 @@
 // The processing row's crossfeed pill, loudness chip with its help button and limiter chip.
 // Each follows the store through `refresh`, called by the card on store notices. Main thread.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
-
-#include <QAbstractButton>
 
 #include <optional>
 
@@ -14,32 +13,6 @@ namespace tavrix {
 class EQStore;
 class FeatureHelpPopoverButton;
 class GlassMenuPill;
-
-/// A capsule with a symbol, a text and an optional trailing dot.
-struct ChipLook {
-    std::string icon;
-    QString text;
-    PaletteColor ink, fill, stroke;
-    std::optional<PaletteColor> dot;
-    bool operator==(const ChipLook&) const = default;
-};
-
-class ProcessingChip final : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit ProcessingChip(QWidget* parent = nullptr);
-    void setLook(const ChipLook& look);
-    const ChipLook& look() const { return look_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-
-private:
-    ChipLook look_;
-};
 
 class CrossfeedPill final : public QWidget {
     Q_OBJECT
@@ -72,13 +45,13 @@ class LoudnessControl final : public QWidget {
 public:
     explicit LoudnessControl(EQStore& store, QWidget* parent = nullptr);
     void refresh(const ThemePalette& palette);
-    ProcessingChip* chip() const { return chip_; }
+    DrawnButton* chip() const { return chip_; }
     FeatureHelpPopoverButton* helpButton() const { return help_; }
     QSize sizeHint() const override;
 
 private:
     EQStore& store_;
-    ProcessingChip* chip_;
+    DrawnButton* chip_;
     FeatureHelpPopoverButton* help_;
     std::optional<AppLanguage> helpLanguage_;
     std::optional<AppThemeMode> helpTheme_;
@@ -90,12 +63,12 @@ class LimiterChip final : public QWidget {
 public:
     explicit LimiterChip(EQStore& store, QWidget* parent = nullptr);
     void refresh(const ThemePalette& palette);
-    ProcessingChip* chip() const { return chip_; }
+    DrawnButton* chip() const { return chip_; }
     QSize sizeHint() const override;
 
 private:
     EQStore& store_;
-    ProcessingChip* chip_;
+    DrawnButton* chip_;
 };
 
 } // namespace tavrix

@@ -168,14 +168,14 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
 TEST(ProcessingChips, PressingLoudnessShowsTheEnabledLookBeforeTheCoreAnswers) {
     EditorFixture f;
     givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.1f; });
-    ProcessingChip* chip = f.view->processingCard()->loudnessControl()->chip();
+    DrawnButton* chip = f.view->processingCard()->loudnessControl()->chip();
     EXPECT_EQ(chip->look().ink, graphite().mutedInk());
     chip->click();
     EXPECT_EQ(f.count<UICommand::ToggleLoudness>(), 1u);
     EXPECT_EQ(chip->look().ink, graphite().accentViolet());
-    EXPECT_EQ(chip->look().dot, graphite().accentViolet()) << "the EQ is on and the volume low: boosting";
+    EXPECT_EQ(chip->look().trailingDot, graphite().accentViolet()) << "the EQ is on and the volume low: boosting";
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isOn = false; });
-    EXPECT_EQ(chip->look().dot, std::nullopt);
+    EXPECT_EQ(chip->look().trailingDot, std::nullopt);
     EXPECT_EQ(chip->look().ink, graphite().accentViolet()) << "standby keeps the enabled look";
     EXPECT_EQ(chip->toolTip().toStdString(), L10n::tr(L10nKey::loudnessTooltipStandby, AppLanguage::en));
 }
@@ -185,12 +185,12 @@ TEST(ProcessingChips, TheLimiterChipStoresAndSendsEachPress) {
     EQPreset p = f.store.preset();
     p.limiterEnabled.reset();
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    ProcessingChip* chip = f.view->processingCard()->limiterChip()->chip();
-    EXPECT_EQ(chip->look().icon, "shield.lefthalf.filled");
+    DrawnButton* chip = f.view->processingCard()->limiterChip()->chip();
+    EXPECT_EQ(chip->look().symbol, "shield.lefthalf.filled");
     EXPECT_EQ(chip->look().ink, graphite().accentGreen());
     chip->click();
     EXPECT_EQ(f.store.preset().limiterEnabled, false);
-    EXPECT_EQ(chip->look().icon, "shield");
+    EXPECT_EQ(chip->look().symbol, "shield");
     EXPECT_EQ(chip->look().fill, graphite().controlFill());
     chip->click();
     EXPECT_EQ(f.store.preset().limiterEnabled, std::optional<bool>(true));
