@@ -101,6 +101,12 @@ ButtonLook ButtonLook::textCapsule(QString text, double textSize, const PaletteC
     return l;
 }
 
+ButtonLook ButtonLook::faceless() {
+    ButtonLook l;
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
+
 ButtonLook ButtonLook::capsuleAction(const std::string& text, double textSize, const PaletteColor& ink,
                                      double paddingX, int height) {
     return textCapsule(QString::fromStdString(text), textSize, ink, ink.opacity(0.14), paddingX, height);

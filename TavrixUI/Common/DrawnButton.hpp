@@ -116,6 +116,8 @@ struct ButtonLook {
     /// A short semibold text on a filled capsule `height` high.
     static ButtonLook textCapsule(QString text, double textSize, const PaletteColor& ink, const PaletteColor& fill,
                                   double paddingX, int height);
+    /// Nothing drawn, hit anywhere in its frame: a button over a face its owner paints.
+    static ButtonLook faceless();
     /// A short text on a capsule tinted with its own colour at 0.14: the small action buttons.
     static ButtonLook capsuleAction(const std::string& text, double textSize, const PaletteColor& ink,
                                     double paddingX, int height);

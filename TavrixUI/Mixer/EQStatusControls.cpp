@@ -76,18 +76,19 @@ protected:
 };
 
 /// The sparkline as a button: the miniature takes no clicks itself.
-class SparklineButton final : public QAbstractButton {
-public:
-    explicit SparklineButton(QWidget* parent) : QAbstractButton(parent), view(new EQSparklineView(this)) {
-        view->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(EQSparklineView::width, EQSparklineView::height);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    EQSparklineView* view;
+DrawnButton* makeSparklineButton(QWidget* parent) {
+    auto* button = new DrawnButton(parent);
+    button->setLook(ButtonLook::faceless());
+    button->setCursor(Qt::ArrowCursor);
+    button->setFixedSize(EQSparklineView::width, EQSparklineView::height);
+    return button;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
+EQSparklineView* sparklineIn(QWidget* button) {
+    auto* view = new EQSparklineView(button);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return view;
+}
 
 } // namespace
 
@@ -129,8 +130,8 @@ EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent
     : QWidget(parent), store_(store), inStrip_(inStrip), mixer_(new StatusDotCapsule(this)), status_(new DrawnButton(this)),
       bass_(new DrawnButton(this)), openEditor_(new DrawnButton(this)), secondLine_(new QWidget(this)),
       offDot_(new DrawnButton(this)), offNote_(new TextLine(this)), enable_(new DrawnButton(this)),
-      preset_(new PresetPill(store, inStrip, this)), sparklineButton_(new SparklineButton(this)),
-      sparkline_(static_cast<SparklineButton*>(sparklineButton_)->view) {
+      preset_(new PresetPill(store, inStrip, this)), sparklineButton_(makeSparklineButton(this)),
+      sparkline_(sparklineIn(sparklineButton_)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(7);
@@ -186,7 +187,7 @@ EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent
         if (callbacks_ && callbacks_->onOpenEQ) callbacks_->onOpenEQ();
     };
     enable_->onPress = [this] { store_.setEnabled(true); };
-    connect(static_cast<SparklineButton*>(sparklineButton_), &QAbstractButton::clicked, this, [this] {
+    connect(static_cast<DrawnButton*>(sparklineButton_), &QAbstractButton::clicked, this, [this] {
         if (inStrip_)
             store_.toggleQuickEQExpanded();
         else if (callbacks_ && callbacks_->onOpenEQ)

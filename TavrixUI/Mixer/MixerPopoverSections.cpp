@@ -80,20 +80,10 @@ void StatusDotCapsule::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(paddingX_ + 5.5 + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
-namespace {
-
-/// The banner's capsule button: it draws nothing itself, the banner paints its face.
-class BannerButton final : public QAbstractButton {
-public:
-    explicit BannerButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
-
-} // namespace
-
-MixerBanner::MixerBanner(QWidget* parent) : QWidget(parent), button_(new BannerButton(this)) {
+MixerBanner::MixerBanner(QWidget* parent) : QWidget(parent), button_(new DrawnButton(this)) {
+    // The banner paints the button's face.
+    button_->setLook(ButtonLook::faceless());
+    button_->setCursor(Qt::ArrowCursor);
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
         if (onButton) onButton();
     });

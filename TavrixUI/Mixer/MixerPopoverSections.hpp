@@ -85,7 +85,7 @@ private:
     double buttonWidth() const;
 
     Look look_;
-    QAbstractButton* button_;
+    DrawnButton* button_;
 };
 
 MixerBanner::Look soloBannerLook(const std::string& name, const EQStore& store, const ThemePalette& palette);
