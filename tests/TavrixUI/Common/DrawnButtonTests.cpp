@@ -207,6 +207,27 @@ TEST(DrawnButton, ALeadingButtonStartsItsContentAtItsPaddingAndACentredOneInTheM
     EXPECT_LE(centred, middle + 2);
 }
 
+TEST(DrawnButton, AFocusedPaddedButtonShowsItsFocusRingAndWithoutOneNone) {
+    const PaletteColor fill{0.1, 0.1, 0.1, 1}, ring{0.9, 0.8, 0.1, 1};
+    ButtonLook look = ButtonLook::labelled("Done", uiFont(11)).padded(10, 5, 4);
+    look.fill = fill;
+    // The left edge of a focused button, half way down.
+    auto edgeOf = [&](const std::optional<PaletteColor>& focusRing) {
+        look.focusRing = focusRing;
+        DrawnButton button;
+        button.setLook(look);
+        button.resize(80, 24);
+        button.show();
+        button.activateWindow();
+        button.setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(button.hasFocus());
+        return GrabProbe(button).pixel(0, 12);
+    };
+    EXPECT_TRUE(GrabProbe::isNear(edgeOf(ring), toQColor(ring), 8));
+    EXPECT_TRUE(GrabProbe::isNear(edgeOf(std::nullopt), toQColor(fill), 1));
+}
+
 TEST(DrawnButton, ALookMakerGivesTheLookNowAndAgainOnEachRestyle) {
     DrawnButton button;
     int made = 0;
