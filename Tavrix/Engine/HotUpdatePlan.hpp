@@ -99,6 +99,37 @@ struct RouteHotUpdatePlan {
 RouteHotUpdatePlan planRouteHotUpdate(const RouteTapRecord& taps, const std::vector<AudioAppInfo>& apps,
                                       std::optional<std::uint32_t> self);
 
+/// What the writes of one hot update came to.
+struct HotUpdateResult {
+    enum class Kind {
+        /// The pipeline changed before the first write.
+        stale,
+        /// A newer operation or the shutdown stopped the writes.
+        interrupted,
+        /// A write failed (`failedLabel`, `status`), or the buffer layout no longer fits.
+        failure,
+        success,
+    };
+    Kind kind = Kind::stale;
+    TapProcessSets applied;
+    bool restApplied = false;
+    std::vector<int> bufferCounts;
+    bool countsChanged = false;
+    std::string failedLabel;
+    coreaudio::OSStatus status = coreaudio::status::ok;
+};
+
+/// The captured identity of a route operation.
+struct RouteOperation {
+    std::string uid;
+    UUID instanceID;
+    std::uint64_t opToken = 0;
+    coreaudio::AudioObjectID aggID = coreaudio::noObject;
+};
+
+/// What a route's tap writes are for: a failed shrink ends the route, a failed update rebuilds it.
+enum class RouteWrites { shrink, update };
+
 /// Writes the step's description to its tap.
 coreaudio::OSStatus writeTapDescription(const HotUpdateStep& step);
 

@@ -10,23 +10,6 @@
 
 namespace tavrix {
 
-namespace {
-
-void refreshEveryRouteDSP(ProcessTapEngine& engine) {
-    // A refresh may replace the dictionary's records; walk a copy.
-    const auto routes = engine.state().routePipelines;
-    for (const auto& [uid, route] : routes)
-        if (route) engine.refreshRouteDSPState(*route);
-}
-
-void refreshEveryRouteMixer(ProcessTapEngine& engine) {
-    const auto routes = engine.state().routePipelines;
-    for (const auto& [uid, route] : routes)
-        if (route) engine.refreshRouteMixerState(*route, false);
-}
-
-} // namespace
-
 double sanitizedDuckingDepthDB(double depthDB) {
     if (!std::isfinite(depthDB)) return 12.0;
     return std::clamp(depthDB, 3.0, 24.0);
@@ -84,18 +67,18 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
 
     if (bypass != previousBypass) {
         engine.applyMainEqualizer(state);
-        refreshEveryRouteDSP(engine);
+        engine.refreshEveryRouteDSPState();
     }
     if (!engine.desiredOn()) return;
     if (standbyWake) engine.exitSoftSilentStandby();
     engine.refreshMainMixerState(false, state.mixerEpoch, false);
-    refreshEveryRouteMixer(engine);
+    engine.refreshEveryRouteMixerState();
     engine.reconcilePipelines(false);
 }
 
 void pushDSPInputs(ProcessTapEngine& engine, const DSPPushInputs& in) {
     engine.applyMainEqualizer(engine.holdEqualizer(in));
-    refreshEveryRouteDSP(engine);
+    engine.refreshEveryRouteDSPState();
 }
 
 } // namespace tavrix

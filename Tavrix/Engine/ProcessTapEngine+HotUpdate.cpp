@@ -20,26 +20,6 @@ namespace {
 using Engine = ProcessTapEngine;
 using LineLog = std::function<void(const std::string&)>;
 
-/// What the writes of one hot update came to.
-struct HotUpdateResult {
-    enum class Kind {
-        /// The pipeline changed before the first write.
-        stale,
-        /// A newer operation or the shutdown stopped the writes.
-        interrupted,
-        /// A write failed (`failedLabel`, `status`), or the buffer layout no longer fits.
-        failure,
-        success,
-    };
-    Kind kind = Kind::stale;
-    TapProcessSets applied;
-    bool restApplied = false;
-    std::vector<int> bufferCounts;
-    bool countsChanged = false;
-    std::string failedLabel;
-    ca::OSStatus status = ca::status::ok;
-};
-
 /// Re-measures the step's tap after its write; a changed count replaces the recorded one.
 void remeasure(const HotUpdateStep& step, HotUpdateResult& r) {
     if (!step.slotIndex || *step.slotIndex >= r.bufferCounts.size()) return;
@@ -86,53 +66,6 @@ HotUpdateResult applyMainHotUpdateSteps(LifecycleCoordinator& lifecycle, std::ui
     return r;
 }
 
-/// `held` is the engine's own state, handed over by the member that started the update.
-void finishMainHotUpdate(Engine& e, ProcessTapEngineState& held, const HotUpdateResult& r,
-                         std::uint64_t opToken, ca::AudioObjectID aggID,
-                         const std::vector<std::uint32_t>& routedSorted,
-                         const std::vector<std::uint32_t>& directSorted) {
-    if (opToken != held.mainPipeline.opToken) return;
-    const auto commit = [&] {
-        for (const auto& [key, objects] : r.applied)
-            held.mainPipeline.tapProcessSets[key] = objects;
-        if (r.restApplied) {
-            held.mainPipeline.routedExcludeSet = routedSorted;
-            held.mainPipeline.directExcludeSet = directSorted;
-        }
-    };
-    switch (r.kind) {
-    case HotUpdateResult::Kind::stale:
-    case HotUpdateResult::Kind::interrupted:
-        commit();
-        held.mainPipeline.isHotUpdating = false;
-        e.updateActivityAssertion(false);
-        return;
-    case HotUpdateResult::Kind::failure:
-        commit();
-        held.mainPipeline.isHotUpdating = false;
-        held.mainPipeline.needsReconcileAfterHotUpdate = false;
-        held.mainPipeline.needsRouteReconcileAfterPhaseB = false;
-        e.updateActivityAssertion(false);
-        e.scheduleRebuild(0.15);
-        return;
-    case HotUpdateResult::Kind::success: break;
-    }
-    if (held.mainPipeline.aggID != aggID) {
-        held.mainPipeline.isHotUpdating = false;
-        return;
-    }
-    commit();
-    if (r.countsChanged) {
-        held.mainPipeline.tapBufferCounts = r.bufferCounts;
-        e.refreshMainMixerState(false, 0, true);
-    }
-    const bool reconcile = std::exchange(held.mainPipeline.needsReconcileAfterHotUpdate, false);
-    const bool routes = std::exchange(held.mainPipeline.needsRouteReconcileAfterPhaseB, false);
-    held.mainPipeline.isHotUpdating = false;
-    if (reconcile) e.reconcilePipelines(false);
-    else if (routes) e.reconcileRoutePipelinesOnly();
-    else e.updateActivityAssertion(false);
-}
 
 /// The route with this identity and token, or none when it was replaced or restarted.
 RoutePipeline* sameRoute(Engine& e, const std::string& uid, const UUID& instanceID, std::uint64_t opToken) {
@@ -159,14 +92,6 @@ bool routeCanHotUpdate(const RoutePipeline& route) {
            route.tapIDs.size() == route.tapAppKeys.size();
 }
 
-/// The captured identity of a route operation.
-struct RouteOperation {
-    std::string uid;
-    UUID instanceID;
-    std::uint64_t opToken = 0;
-    ca::AudioObjectID aggID = ca::noObject;
-};
-
 RouteOperation operationOf(const RoutePipeline& route) {
     return {route.targetUID, route.instanceID, route.opToken, route.aggID};
 }
@@ -178,9 +103,6 @@ LineLog lineLogOf(ProcessTapEngine::Logger logger) {
         else logMsg(line);
     };
 }
-
-/// What a route's tap writes are for: a failed shrink ends the route, a failed update rebuilds it.
-enum class RouteWrites { shrink, update };
 
 /// The writes on the lifecycle queue; none when a newer operation took the route over midway
 /// (it resets the route's flags itself).
@@ -210,45 +132,90 @@ std::optional<HotUpdateResult> applyRouteSteps(const LifecycleCoordinator& lifec
     return r;
 }
 
-void finishRouteWrites(Engine& e, const RouteOperation& op, RouteWrites kind, const HotUpdateResult& r) {
-    RoutePipeline* route = sameRoute(e, op.uid, op.instanceID, op.opToken);
+} // namespace
+
+void ProcessTapEngine::finishMainHotUpdate(const HotUpdateResult& r, std::uint64_t opToken, ca::AudioObjectID aggID,
+                                           const std::vector<std::uint32_t>& routedSorted,
+                                           const std::vector<std::uint32_t>& directSorted) {
+    if (opToken != mainPipeline.opToken) return;
+    const auto commit = [&] {
+        for (const auto& [key, objects] : r.applied)
+            mainPipeline.tapProcessSets[key] = objects;
+        if (r.restApplied) {
+            mainPipeline.routedExcludeSet = routedSorted;
+            mainPipeline.directExcludeSet = directSorted;
+        }
+    };
+    switch (r.kind) {
+    case HotUpdateResult::Kind::stale:
+    case HotUpdateResult::Kind::interrupted:
+        commit();
+        mainPipeline.isHotUpdating = false;
+        updateActivityAssertion(false);
+        return;
+    case HotUpdateResult::Kind::failure:
+        commit();
+        mainPipeline.isHotUpdating = false;
+        mainPipeline.needsReconcileAfterHotUpdate = false;
+        mainPipeline.needsRouteReconcileAfterPhaseB = false;
+        updateActivityAssertion(false);
+        scheduleRebuild(0.15);
+        return;
+    case HotUpdateResult::Kind::success: break;
+    }
+    if (mainPipeline.aggID != aggID) {
+        mainPipeline.isHotUpdating = false;
+        return;
+    }
+    commit();
+    if (r.countsChanged) {
+        mainPipeline.tapBufferCounts = r.bufferCounts;
+        refreshMainMixerState(false, 0, true);
+    }
+    const bool reconcile = std::exchange(mainPipeline.needsReconcileAfterHotUpdate, false);
+    const bool routes = std::exchange(mainPipeline.needsRouteReconcileAfterPhaseB, false);
+    mainPipeline.isHotUpdating = false;
+    if (reconcile) reconcilePipelines(false);
+    else if (routes) reconcileRoutePipelinesOnly();
+    else updateActivityAssertion(false);
+}
+
+void ProcessTapEngine::finishRouteWrites(const RouteOperation& op, RouteWrites kind, const HotUpdateResult& r) {
+    RoutePipeline* route = sameRoute(*this, op.uid, op.instanceID, op.opToken);
     if (!route) return;
     route->isHotUpdating = false;
     if (r.kind == HotUpdateResult::Kind::failure && kind == RouteWrites::shrink) {
-        e.teardownRoutePipeline(*route, false);
-        e.reconcilePipelines(false);
+        teardownRoutePipeline(*route, false);
+        reconcilePipelines(false);
         return;
     }
     for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
     if (r.kind == HotUpdateResult::Kind::failure) {
-        e.scheduleRouteRebuild(*route, r.failedLabel + " err=" + std::to_string(r.status), 0.15);
+        scheduleRouteRebuild(*route, r.failedLabel + " err=" + std::to_string(r.status), 0.15);
     } else if (r.kind == HotUpdateResult::Kind::success) {
         if (r.countsChanged) {
             route->tapBufferCounts = r.bufferCounts;
-            e.refreshRouteMixerState(*route, false);
+            refreshRouteMixerState(*route, false);
         }
-        if (std::exchange(route->needsReconcileAfterHotUpdate, false)) e.reconcilePipelines(false);
+        if (std::exchange(route->needsReconcileAfterHotUpdate, false)) reconcilePipelines(false);
     }
 }
 
-void startRouteWrites(Engine& e, RoutePipeline& route, RouteWrites kind, std::vector<HotUpdateStep> steps,
-                      LineLog lineLog) {
+void ProcessTapEngine::startRouteWrites(RoutePipeline& route, RouteWrites kind, std::vector<HotUpdateStep> steps) {
     route.isHotUpdating = true;
     route.needsReconcileAfterHotUpdate = false;
     // A shrink removes objects only and measures nothing.
     std::vector<int> counts = kind == RouteWrites::update ? route.tapBufferCounts : std::vector<int>{};
-    std::weak_ptr<ProcessTapEngine> weak = e.weak_from_this();
-    e.lifecycleQueue.async([coordinator = e.lifecycle, op = operationOf(route), kind, weak, counts = std::move(counts),
-                            steps = std::move(steps), name = route.deviceInfo.name, lineLog = std::move(lineLog)] {
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
+    lifecycleQueue.async([coordinator = lifecycle, op = operationOf(route), kind, weak, counts = std::move(counts),
+                          steps = std::move(steps), name = route.deviceInfo.name, lineLog = lineLogOf(logger_)] {
         std::optional<HotUpdateResult> r = applyRouteSteps(*coordinator, op, kind, counts, steps, name, lineLog);
         if (!r) return;
         dispatch::Queue::main().async([weak, op, kind, r = std::move(*r)] {
-            if (auto self = weak.lock()) finishRouteWrites(*self, op, kind, r);
+            if (auto self = weak.lock()) self->finishRouteWrites(op, kind, r);
         });
     });
 }
-
-} // namespace
 
 ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
     const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
@@ -301,7 +268,7 @@ ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
                           offset = mainPipeline.inputBufferOffset, lineLog] {
         HotUpdateResult r = applyMainHotUpdateSteps(*coordinator, token, agg, counts, steps, offset, lineLog);
         dispatch::Queue::main().async([weak, r = std::move(r), token, agg, routed, direct] {
-            if (auto self = weak.lock()) finishMainHotUpdate(*self, *self, r, token, agg, routed, direct);
+            if (auto self = weak.lock()) self->finishMainHotUpdate(r, token, agg, routed, direct);
         });
     });
     return HotUpdateOutcome::started;
@@ -314,7 +281,7 @@ void ProcessTapEngine::shrinkRouteTapProcesses(RoutePipeline& route, const std::
         teardownRoutePipeline(route, false);
         return;
     }
-    if (!plan.steps.empty()) startRouteWrites(*this, route, RouteWrites::shrink, std::move(plan.steps), lineLogOf(logger_));
+    if (!plan.steps.empty()) startRouteWrites(route, RouteWrites::shrink, std::move(plan.steps));
 }
 
 void ProcessTapEngine::hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps) {
@@ -325,7 +292,7 @@ void ProcessTapEngine::hotUpdateRouteTapProcesses(RoutePipeline& route, const st
         scheduleRouteRebuild(route, *plan.rebuildReason, plan.rebuildDelay);
         return;
     }
-    if (!plan.steps.empty()) startRouteWrites(*this, route, RouteWrites::update, std::move(plan.steps), lineLogOf(logger_));
+    if (!plan.steps.empty()) startRouteWrites(route, RouteWrites::update, std::move(plan.steps));
 }
 
 } // namespace tavrix

@@ -88,45 +88,6 @@ bool anyRouteLive(const Engine& e) {
         [](const auto& entry) { return entry.second->aggID != ca::noObject || entry.second->isStarting; });
 }
 
-// Routes.
-
-void handleRouteDeviceAliveChanged(Engine& e, RoutePipeline& route, ca::AudioObjectID device,
-                                   const std::string& label) {
-    if (device != ca::noObject && deviceIsAlive(device)) return;
-    e.log("Routed device '" + label + "' went offline -> releasing route");
-    e.invalidateOutputDeviceCache();
-    e.teardownRoutePipeline(route, false);
-    e.reconcilePipelines(false);
-}
-
-void handleRouteSampleRateChanged(Engine& e, RoutePipeline& route, ca::AudioObjectID device,
-                                  const std::string& label) {
-    const std::optional<double> rate = nominalSampleRate(device);
-    if (!rate || std::fabs(*rate - route.sampleRate) <= 1.0) return;
-    e.log("Routed device '" + label + "' SR changed " + wholeNumberText(route.sampleRate) + " -> " +
-          wholeNumberText(*rate) + " -> rebuilding route");
-    e.scheduleRouteRebuild(route, "sample rate changed", *rate > 32000 ? 0.35 : 0.15);
-}
-
-void handleRouteHogModeChanged(Engine& e, RoutePipeline& route, ca::AudioObjectID device, const std::string& label) {
-    const std::int32_t pid = hogModeOwnerPID(device);
-    const std::optional<std::int32_t> owner =
-        pid >= 1 && pid != ca::audioHardware().ownPID() ? std::optional(pid) : std::nullopt;
-    if (!owner) {
-        if (!route.hogModeOwnerPID) return;
-        route.hogModeOwnerPID.reset();
-        e.log("Routed device '" + label + "' released Exclusive/Hog mode -> resuming route");
-        e.scheduleRouteRebuild(route, "exclusive mode released", 0.25);
-        return;
-    }
-    if (route.hogModeOwnerPID == owner) return;
-    route.hogModeOwnerPID = owner;
-    e.log("Routed device '" + label + "' acquired in Exclusive/Hog mode (PID " + std::to_string(*owner) +
-          ") -> auto-yielding route");
-    // The device listeners stay, so that the release is heard.
-    e.teardownRoutePipeline(route, true);
-}
-
 // Health of the pipelines.
 
 /// The overload window and buffer ladder of one pipeline, as references into its fields.
@@ -182,14 +143,6 @@ OverloadStep climbOverloadLadder(OverloadLadder l, double now) {
     return step;
 }
 
-void handleAggregateSampleRateChanged(Engine& e, ca::AudioObjectID aggregate) {
-    const std::optional<double> rate = nominalSampleRate(aggregate);
-    if (!rate || std::fabs(*rate - e.state().mainPipeline.sampleRate) <= 1.0) return;
-    e.log("Aggregate sample rate changed " + doubleText(e.state().mainPipeline.sampleRate) + " -> " +
-          doubleText(*rate) + " -> debounced rebuild");
-    e.scheduleRebuild(0.15);
-}
-
 /// The tap's new format when it differs from the one remembered (none remembered: changed).
 std::optional<TapFormatMemory> changedTapFormat(std::map<ca::AudioObjectID, TapFormatMemory>& known,
                                                 ca::AudioObjectID tap) {
@@ -218,6 +171,61 @@ void rememberTapFormats(std::map<ca::AudioObjectID, TapFormatMemory>& known,
 }
 
 } // namespace
+
+// Reactions of a route's device.
+
+void ProcessTapEngine::handleRouteDeviceAliveChanged(RoutePipeline& route, ca::AudioObjectID device,
+                                                     const std::string& label) {
+    if (device != ca::noObject && deviceIsAlive(device)) return;
+    log("Routed device '" + label + "' went offline -> releasing route");
+    invalidateOutputDeviceCache();
+    teardownRoutePipeline(route, false);
+    reconcilePipelines(false);
+}
+
+void ProcessTapEngine::handleRouteSampleRateChanged(RoutePipeline& route, ca::AudioObjectID device,
+                                                    const std::string& label) {
+    const std::optional<double> rate = nominalSampleRate(device);
+    if (!rate || std::fabs(*rate - route.sampleRate) <= 1.0) return;
+    log("Routed device '" + label + "' SR changed " + wholeNumberText(route.sampleRate) + " -> " +
+        wholeNumberText(*rate) + " -> rebuilding route");
+    scheduleRouteRebuild(route, "sample rate changed", *rate > 32000 ? 0.35 : 0.15);
+}
+
+void ProcessTapEngine::handleRouteHogModeChanged(RoutePipeline& route, ca::AudioObjectID device,
+                                                 const std::string& label) {
+    const std::int32_t pid = hogModeOwnerPID(device);
+    const std::optional<std::int32_t> owner =
+        pid >= 1 && pid != ca::audioHardware().ownPID() ? std::optional(pid) : std::nullopt;
+    if (!owner) {
+        if (!route.hogModeOwnerPID) return;
+        route.hogModeOwnerPID.reset();
+        log("Routed device '" + label + "' released Exclusive/Hog mode -> resuming route");
+        scheduleRouteRebuild(route, "exclusive mode released", 0.25);
+        return;
+    }
+    if (route.hogModeOwnerPID == owner) return;
+    route.hogModeOwnerPID = owner;
+    log("Routed device '" + label + "' acquired in Exclusive/Hog mode (PID " + std::to_string(*owner) +
+        ") -> auto-yielding route");
+    // The device listeners stay, so that the release is heard.
+    teardownRoutePipeline(route, true);
+}
+
+void ProcessTapEngine::handleRouteActiveSubDevicesChanged(RoutePipeline& route, ca::AudioObjectID,
+                                                          const std::string&) {
+    scheduleRouteRebuild(route, "multi-output subdevices changed", 0.35);
+}
+
+// Reactions of the main aggregate.
+
+void ProcessTapEngine::handleAggregateSampleRateChanged(ca::AudioObjectID aggregate) {
+    const std::optional<double> rate = nominalSampleRate(aggregate);
+    if (!rate || std::fabs(*rate - mainPipeline.sampleRate) <= 1.0) return;
+    log("Aggregate sample rate changed " + doubleText(mainPipeline.sampleRate) + " -> " + doubleText(*rate) +
+        " -> debounced rebuild");
+    scheduleRebuild(0.15);
+}
 
 // Reactions of the main output.
 
@@ -474,20 +482,18 @@ void ProcessTapEngine::installRouteDeviceListeners(RoutePipeline& route, ca::Aud
     const std::string label = safeDeviceLabel(route.deviceInfo.name, route.deviceInfo.transportType);
     std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
     const auto on = [&](ca::Selector selector,
-                        void (*reaction)(Engine&, RoutePipeline&, ca::AudioObjectID, const std::string&)) {
+                        void (Engine::*reaction)(RoutePipeline&, ca::AudioObjectID, const std::string&)) {
         addListener(route.deviceListeners, device, selector, ca::scope::global, halEvents,
                     hopToMain(weak, [uid = route.targetUID, id = route.instanceID, device, label,
                                      reaction](Engine& e) {
-                        if (RoutePipeline* r = e.liveRoute(uid, id)) reaction(e, *r, device, label);
+                        if (RoutePipeline* r = e.liveRoute(uid, id)) (e.*reaction)(*r, device, label);
                     }));
     };
-    on(ca::selector::deviceIsAlive, handleRouteDeviceAliveChanged);
-    on(ca::selector::nominalSampleRate, handleRouteSampleRateChanged);
-    on(ca::selector::hogMode, handleRouteHogModeChanged);
+    on(ca::selector::deviceIsAlive, &Engine::handleRouteDeviceAliveChanged);
+    on(ca::selector::nominalSampleRate, &Engine::handleRouteSampleRateChanged);
+    on(ca::selector::hogMode, &Engine::handleRouteHogModeChanged);
     if (deviceTransportType(device) == ca::transport::aggregate)
-        on(ca::selector::activeSubDevices, [](Engine& e, RoutePipeline& r, ca::AudioObjectID, const std::string&) {
-            e.scheduleRouteRebuild(r, "multi-output subdevices changed", 0.35);
-        });
+        on(ca::selector::activeSubDevices, &Engine::handleRouteActiveSubDevicesChanged);
 }
 
 void ProcessTapEngine::scheduleRouteRebuild(RoutePipeline& route, const std::string& reason, double delay) {
@@ -522,7 +528,7 @@ void ProcessTapEngine::installMainHealthListeners(ca::AudioObjectID aggregateID,
                     }));
     };
     on(aggregateID, ca::selector::nominalSampleRate,
-       [aggregateID](Engine& e) { handleAggregateSampleRateChanged(e, aggregateID); });
+       [aggregateID](Engine& e) { e.handleAggregateSampleRateChanged(aggregateID); });
     on(aggregateID, ca::selector::processorOverload, [](Engine& e) { e.handleMainOverload(); });
     rememberTapFormats(mainPipeline.lastKnownTapFormats, tapIDs);
     for (ca::AudioObjectID tap : tapIDs) {

@@ -32,10 +32,6 @@ AppMixerRuleInputs ProcessTapEngine::mixerRuleInputs() const {
 }
 
 float ProcessTapEngine::appMixerGain(const std::string& key) const { return tavrix::appMixerGain(mixerRuleInputs(), key); }
-bool ProcessTapEngine::isAppDucked(const std::string& key) const { return tavrix::isAppDucked(mixerRuleInputs(), key); }
-AppToneTrim ProcessTapEngine::appToneTrim(const std::string& key) const {
-    return tavrix::appToneTrim(mixerRuleInputs(), key);
-}
 
 void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox) {
     const std::uint64_t epoch = rereadStateBox ? mainStateBox.snapshot().mixerEpoch : mixerEpoch;

@@ -74,15 +74,16 @@ void assignEqualizer(AuthoritativeRouteDSPState& s, const RouteEqualizer& q, con
     s.defaultBassMagicCutoffHz = q.bassMagicCutoffHz;
 }
 
-void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& keys, const ProcessTapEngine& e) {
+void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& keys, const ProcessTapEngine& e,
+                 const AppMixerRuleInputs& rules) {
     s.captureMixerPeaks = e.state().inputs.mixer.captureMixerPeaks;
     s.gainByAppKey.clear();
     s.toneTrimByAppKey.clear();
     s.isDuckedByAppKey.clear();
     for (const std::string& key : keys) {
-        s.gainByAppKey[key] = e.appMixerGain(key);
-        s.toneTrimByAppKey[key] = e.appToneTrim(key);
-        s.isDuckedByAppKey[key] = e.isAppDucked(key);
+        s.gainByAppKey[key] = appMixerGain(rules, key);
+        s.toneTrimByAppKey[key] = appToneTrim(rules, key);
+        s.isDuckedByAppKey[key] = isAppDucked(rules, key);
     }
     s.warmDuckingEnabled = e.state().inputs.mixer.warmDuckingEnabled;
 }
@@ -212,7 +213,7 @@ void ProcessTapEngine::startRoutePipeline(RoutePipeline& route, const AudioDevic
     const RouteEqualizer q = routeEqualizer(*this, device);
     route.stateBox.update(DSPStateChange::both, [&](AuthoritativeRouteDSPState& s) {
         assignEqualizer(s, q, *this);
-        assignMixer(s, *route.pendingTapAppKeys, *this);
+        assignMixer(s, *route.pendingTapAppKeys, *this, mixerRuleInputs());
         s.defaultGain = 1.0f;
     });
 
@@ -348,10 +349,24 @@ void ProcessTapEngine::refreshRouteDSPState(RoutePipeline& route) {
                                         s.dspEpoch);
 }
 
+void ProcessTapEngine::refreshEveryRouteDSPState() {
+    // A refresh may replace the dictionary's records; walk a copy.
+    const auto routes = routePipelines;
+    for (const auto& [uid, route] : routes)
+        if (route) refreshRouteDSPState(*route);
+}
+
+void ProcessTapEngine::refreshEveryRouteMixerState() {
+    const auto routes = routePipelines;
+    for (const auto& [uid, route] : routes)
+        if (route) refreshRouteMixerState(*route, false);
+}
+
 void ProcessTapEngine::refreshRouteMixerState(RoutePipeline& route, bool snapGains) {
     if (route.tapAppKeys.empty()) return;
     const AuthoritativeRouteDSPState s = route.stateBox.update(
-        DSPStateChange::mixer, [&](AuthoritativeRouteDSPState& state) { assignMixer(state, route.tapAppKeys, *this); });
+        DSPStateChange::mixer,
+        [&](AuthoritativeRouteDSPState& state) { assignMixer(state, route.tapAppKeys, *this, mixerRuleInputs()); });
     if (!route.dsp) return;
     const std::vector<int> counts =
         route.tapBufferCounts.size() == route.tapAppKeys.size() ? route.tapBufferCounts : std::vector<int>{};

@@ -62,6 +62,10 @@ namespace tavrix {
 
 class DSPProcessor;
 class SharedTelemetryRegion;
+struct HotUpdateResult;
+struct HotUpdateStep;
+struct RouteOperation;
+enum class RouteWrites;
 struct MainEqualizerSettings;
 struct MixerPushInputs;
 namespace test {
@@ -136,23 +140,17 @@ public:
     void stopIdleTimer();
     void enterSoftSilentStandby();
     void exitSoftSilentStandby();
-    /// Arms (or disarms) the main and every route processor to signal the first audible cycle.
-    void setSoftStandbyWakeArmed(bool armed);
     /// Holds the activity while something starts, hot-updates or runs outside a standby.
     void updateActivityAssertion(bool instantWake);
     /// The state as it would be reported now.
     EngineState currentEngineState() const;
     void publishEngineState();
-    /// The engine is live: processing wanted and awake or probing a wake.
-    bool isLive() const { return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake(); }
 
     // Listener registrations.
 
     void removeOutputDeviceListeners();
     void removeRunningListener();
-    void removeHardwareDevicesListener();
     void removeDefaultOutputListener();
-    void removeServiceRestartedListener();
 
     // Reconciliation (ProcessTapEngine+Reconcile.cpp).
 
@@ -246,8 +244,6 @@ public:
         if (desiredOn_) scheduleRebuild(0.1);
     }
     float appMixerGain(const std::string& key) const;
-    bool isAppDucked(const std::string& key) const;
-    AppToneTrim appToneTrim(const std::string& key) const;
     /// Main token advanced, bookkeeping reset, handles released on the lifecycle queue.
     void sleepMainTap();
 
@@ -280,8 +276,6 @@ public:
     void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
     /// After the main pipeline: creates, starts, restarts, hot-updates or leaves each route.
     void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
-    /// The routes alone, from a fresh plan, while the engine is live on an output.
-    void reconcileRoutePipelinesOnly();
     /// Applied only while the record is still `instanceID` with the token of the start.
     void handleRouteStartOutcome(RouteStartOutcome outcome, const std::string& targetUID, const UUID& instanceID,
                                  std::uint64_t opToken);
@@ -300,11 +294,6 @@ public:
     /// a private global tap on the permission-probe queue. `resetSuspectedSilentTap` clears a
     /// standing suspicion's evidence and rebuilds first.
     void probeSystemAudioPermission(bool resetSuspectedSilentTap, ProbeCompletion completion);
-    /// The answer a tap creation gives: `granted` only for status 0 with a tap object, denial
-    /// and an unspecified error with a live output `needsAttention`, anything else `failed`.
-    /// Any thread except an I/O thread (it may read the default output).
-    static AudioPermissionProbeStatus classifyProbeTapCreation(coreaudio::OSStatus status, coreaudio::AudioObjectID tap,
-                                                               bool outputAlive);
 
     /// Called with the uptime by which the chime must have sounded.
     using PlayChime = std::function<void(double)>;
@@ -413,8 +402,6 @@ public:
         resolveRouteLoudnessAmount = std::move(resolver);
     }
 
-    void log(const std::string& line) const;
-
     /// What the engine holds, to read.
     const ProcessTapEngineState& state() const { return *this; }
 
@@ -429,6 +416,8 @@ private:
     // Listener registrations.
 
     void removeMainHealthListeners();
+    void removeHardwareDevicesListener();
+    void removeServiceRestartedListener();
     void removeAutoStartWakeListener();
     void removeSleepObservers();
 
@@ -451,6 +440,10 @@ private:
     HotUpdateOutcome hotUpdateMainTapProcesses(const std::vector<AudioAppInfo>& splitApps,
                                                const std::vector<std::uint32_t>& routedExcludeOIDs,
                                                const std::vector<std::uint32_t>& directExcludeOIDs);
+    /// The main thread's end of a main hot update started under `opToken` on `aggID`.
+    void finishMainHotUpdate(const HotUpdateResult& result, std::uint64_t opToken, coreaudio::AudioObjectID aggID,
+                             const std::vector<std::uint32_t>& routedSorted,
+                             const std::vector<std::uint32_t>& directSorted);
     void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
 
     // The automatic-start standby (ProcessTapEngine+AutoStart.cpp).
@@ -482,6 +475,14 @@ private:
     void scheduleRouteRetry(RoutePipeline& route, const AudioDeviceInfo& device, const std::string& reason);
     /// Removes processes that left a running route's applications; never adds any.
     void shrinkRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
+    /// The routes alone, from a fresh plan, while the engine is live on an output.
+    void reconcileRoutePipelinesOnly();
+    /// Every route's equalizer, and every route's slots, from a copy of the records.
+    void refreshEveryRouteDSPState();
+    void refreshEveryRouteMixerState();
+    /// Queues the route's tap writes; their completion comes back to `finishRouteWrites`.
+    void startRouteWrites(RoutePipeline& route, RouteWrites kind, std::vector<HotUpdateStep> steps);
+    void finishRouteWrites(const RouteOperation& operation, RouteWrites kind, const HotUpdateResult& result);
 
     // The capture-permission probe and the pulse verification (PermissionProbe.cpp,
     // PulseVerification.cpp).
@@ -507,6 +508,11 @@ private:
     SelfProcessObjectIDCache& selfProcessObjectIDCache;
 
     explicit ProcessTapEngine(Dependencies dependencies);
+    void log(const std::string& line) const;
+    /// The engine is live: processing wanted and awake or probing a wake.
+    bool isLive() const { return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake(); }
+    /// Arms (or disarms) the main and every route processor to signal the first audible cycle.
+    void setSoftStandbyWakeArmed(bool armed);
     void installSoftStandbyWakeSource();
     /// Reports a withdrawn suspicion once.
     void withdrawReportedSuspicion();
@@ -543,6 +549,12 @@ private:
     void handleDefaultOutputChanged();
     void handleMainOverload();
     void handleRouteOverload(RoutePipeline& route);
+    void handleAggregateSampleRateChanged(coreaudio::AudioObjectID aggregate);
+    void handleRouteDeviceAliveChanged(RoutePipeline& route, coreaudio::AudioObjectID device, const std::string& label);
+    void handleRouteSampleRateChanged(RoutePipeline& route, coreaudio::AudioObjectID device, const std::string& label);
+    void handleRouteHogModeChanged(RoutePipeline& route, coreaudio::AudioObjectID device, const std::string& label);
+    void handleRouteActiveSubDevicesChanged(RoutePipeline& route, coreaudio::AudioObjectID device,
+                                            const std::string& label);
     /// The route under `uid` while it is still the incarnation `instanceID` and the engine is live.
     RoutePipeline* liveRoute(const std::string& uid, const UUID& instanceID);
     /// Routes whose target the plan no longer names leave the engine, torn down

@@ -146,7 +146,7 @@ TemporaryPulseMonitorBuild buildTemporaryPulseMonitor(const PulseVerificationCan
     }
     if (tapStatus != ca::status::ok || objects.tap == ca::noObject) {
         objects.destroy();
-        return failure(ProcessTapEngine::classifyProbeTapCreation(tapStatus, ca::noObject, outputAlive), tapStatus);
+        return failure(classifyProbeTapCreation(tapStatus, ca::noObject, outputAlive), tapStatus);
     }
 
     const auto tapUID = audioObjectString(objects.tap, ca::selector::tapUID, ca::scope::global);
@@ -278,7 +278,7 @@ std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
 
 /// The main processor's non-zero count while a main pipeline exists and is not starting.
 std::uint64_t mainNonZeroOutsideStart(const ProcessTapEngine& e) {
-    if (e.state().mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
+    if (e.state().mainPipeline.aggID == ca::noObject || e.mainPhase() == MainPhase::starting) return 0;
     return e.state().dsp->nonZeroInputCallbacks();
 }
 

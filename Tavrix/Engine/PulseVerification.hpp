@@ -79,6 +79,12 @@ using TemporaryPulseMonitorBuild =
 /// process when it is known.
 coreaudio::TapDescription makeProbeTapDescription(SelfProcessObjectIDCache* selfProcessObjectIDCache);
 
+/// The answer a tap creation gives: `granted` only for status 0 with a tap object, denial
+/// and an unspecified error with a live output `needsAttention`, anything else `failed`.
+/// Any thread except an I/O thread (it may read the default output).
+AudioPermissionProbeStatus classifyProbeTapCreation(coreaudio::OSStatus status, coreaudio::AudioObjectID tap,
+                                                    bool outputAlive);
+
 /// Builds and starts the probe, permission-probe queue only. Objects made before a failure or
 /// a cancellation are destroyed in reverse order of creation.
 TemporaryPulseMonitorBuild buildTemporaryPulseMonitor(const PulseVerificationCancellation& cancellation,
