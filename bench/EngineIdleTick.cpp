@@ -74,7 +74,7 @@ void BM_EngineIdleTick(benchmark::State& state) {
     const AudioObjectID main = e.state().mainPipeline.aggID;
 
     for (auto _ : state) {
-        e.evaluateIdleState();
+        EngineTestAccess::evaluateIdleState(e);
         benchmark::DoNotOptimize(e.isInSoftSilentStandby());
     }
     w.manual->runUntilIdle();

@@ -21,30 +21,35 @@ bool aggregateRuns(ca::AudioObjectID aggregate) {
            audioObjectUInt32(aggregate, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) != 0;
 }
 
+/// What the re-arm on the lifecycle queue came to.
+struct AutoStartRearm {
+    enum class Kind {
+        /// A stale token or a changed aggregate: nothing to report.
+        gaveUp,
+        /// The pipeline played within the last second.
+        notNeeded,
+        restarted,
+    };
+    Kind kind = Kind::gaveUp;
+    ca::OSStatus status = ca::status::ok;
+    bool running = false;
+};
+
 /// Lifecycle queue. Gives up on a stale token or a changed aggregate; a pipeline that played
 /// within the last second needs no re-arm.
-void rearmAutoStartOnLifecycleQueue(LifecycleCoordinator& coordinator, std::uint64_t token,
-                                    ca::AudioObjectID aggregate, DSPProcessor& processor, double sampleRate,
-                                    std::weak_ptr<ProcessTapEngine> weak, ca::AudioObjectID outputID,
-                                    std::string deviceName) {
-    if (!coordinator.isMainTokenValid(token)) return;
+AutoStartRearm rearmAutoStartOnLifecycleQueue(LifecycleCoordinator& coordinator, std::uint64_t token,
+                                              ca::AudioObjectID aggregate, DSPProcessor& processor,
+                                              double sampleRate) {
+    if (!coordinator.isMainTokenValid(token)) return {};
     const LivePipelineHandles& handles = coordinator.mainHandles;
-    if (handles.aggID != aggregate || handles.ioProcID == 0) return;
+    if (handles.aggID != aggregate || handles.ioProcID == 0) return {};
     const auto limit = static_cast<std::uint64_t>(std::max(sampleRate, 1.0));
-    if (processor.silentFrames() < limit) {
-        dispatch::Queue::main().async([weak, token, aggregate] {
-            if (auto self = weak.lock()) self->completeAutoStartRearmNotNeeded(token, aggregate);
-        });
-        return;
-    }
+    if (processor.silentFrames() < limit) return {AutoStartRearm::Kind::notNeeded};
     auto& hw = ca::audioHardware();
     (void)hw.stopDevice(aggregate, handles.ioProcID);
     processor.updateMixerParameters(sampleRate, 2.5);
     const ca::OSStatus status = hw.startDevice(aggregate, handles.ioProcID);
-    const bool running = status == 0 && aggregateRuns(aggregate);
-    dispatch::Queue::main().async([weak, token, aggregate, status, outputID, deviceName = std::move(deviceName), running] {
-        if (auto self = weak.lock()) self->completeAutoStartRearm(token, aggregate, status, outputID, deviceName, running);
-    });
+    return {AutoStartRearm::Kind::restarted, status, status == 0 && aggregateRuns(aggregate)};
 }
 
 } // namespace
@@ -63,7 +68,17 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
     lifecycleQueue.async([coordinator = lifecycle, token = mainPipeline.opToken,
                           aggregate = mainPipeline.aggID, processor = dsp, rate = mainPipeline.sampleRate,
                           weak = weak_from_this(), outputID, deviceName] {
-        rearmAutoStartOnLifecycleQueue(*coordinator, token, aggregate, *processor, rate, weak, outputID, deviceName);
+        const AutoStartRearm r = rearmAutoStartOnLifecycleQueue(*coordinator, token, aggregate, *processor, rate);
+        if (r.kind == AutoStartRearm::Kind::notNeeded) {
+            dispatch::Queue::main().async([weak, token, aggregate] {
+                if (auto self = weak.lock()) self->completeAutoStartRearmNotNeeded(token, aggregate);
+            });
+        } else if (r.kind == AutoStartRearm::Kind::restarted) {
+            dispatch::Queue::main().async([weak, token, aggregate, r, outputID, deviceName] {
+                if (auto self = weak.lock())
+                    self->completeAutoStartRearm(token, aggregate, r.status, outputID, deviceName, r.running);
+            });
+        }
     });
 }
 

@@ -133,17 +133,6 @@ public:
 
     // Idle timer, soft standby, activity and state.
 
-    /// Creates the idle timer (handler: the idle evaluation) or re-arms the existing one.
-    void startIdleTimer(double interval);
-    /// Re-arms only when the interval differs by more than 0.05 s; creates one when none exists.
-    void rescheduleIdleTimer(double interval);
-    void stopIdleTimer();
-    void enterSoftSilentStandby();
-    void exitSoftSilentStandby();
-    /// Holds the activity while something starts, hot-updates or runs outside a standby.
-    void updateActivityAssertion(bool instantWake);
-    /// The state as it would be reported now.
-    EngineState currentEngineState() const;
     void publishEngineState();
 
     // Listener registrations.
@@ -186,37 +175,6 @@ public:
     enum class HotUpdateOutcome { noChange, started, notApplied };
 
     void rebuildPipelines();
-    /// The output's running-somewhere listener fired with the device running at `eventUptime`.
-    void handleAudioWake(const UUID& token, coreaudio::AudioObjectID device, double eventUptime);
-
-    // The idle evaluation (ProcessTapEngine+Idle.cpp).
-
-    /// One idle tick: soft standby, silent holders, sleeping routes and the main tap.
-    void evaluateIdleState();
-    /// The process objects the main tap does not capture: excluded or routed elsewhere.
-    std::set<coreaudio::AudioObjectID> mainExcludedProcessObjectIDs(
-        const std::optional<std::vector<AudioDeviceInfo>>& devices) const;
-    bool hasAudibleProcess(const std::set<coreaudio::AudioObjectID>& objects) const;
-    /// The keys of the objects' applications still audible under the mixer.
-    std::set<std::string> audibleAppKeys(const std::set<coreaudio::AudioObjectID>& objects) const;
-    std::string holderNames(const std::set<coreaudio::AudioObjectID>& objects) const;
-    /// The main tap still changes how the holders sound (asked with the equalizer bypassed).
-    bool silentHoldersNeedMixerProcessing(const std::set<coreaudio::AudioObjectID>& holders) const;
-    /// One quiet step of the main pipeline's raised buffer; the next build uses it.
-    void stepDownAdaptiveBufferIfStable(double now);
-    void stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route, double now);
-
-    // The automatic-start standby (ProcessTapEngine+AutoStart.cpp).
-
-    /// Parks the silent main pipeline: a new main token, then its aggregate re-armed on the
-    /// lifecycle queue. Not while a re-arm or a hot update is in flight.
-    void armTapAutoStartStandby(coreaudio::AudioObjectID outputID, const std::string& deviceName);
-    void handleAutoStartWake(const std::string& outputName);
-    /// The re-arm found the pipeline playing within the last second: it stays live.
-    void completeAutoStartRearmNotNeeded(std::uint64_t token, coreaudio::AudioObjectID aggregate);
-    /// A failed restart falls back to the standard standby on `outputID`.
-    void completeAutoStartRearm(std::uint64_t token, coreaudio::AudioObjectID aggregate, std::int32_t status,
-                                coreaudio::AudioObjectID outputID, const std::string& deviceName, bool reportedRunning);
 
     // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
     // +MainStart.cpp, +MixerState.cpp).
@@ -413,6 +371,20 @@ private:
     /// The six delayed steps cancelled, both probe generations advanced.
     void cancelPendingWorkItems();
 
+    // Idle timer, soft standby, activity and state.
+
+    /// Creates the idle timer (handler: the idle evaluation) or re-arms the existing one.
+    void startIdleTimer(double interval);
+    /// Re-arms only when the interval differs by more than 0.05 s; creates one when none exists.
+    void rescheduleIdleTimer(double interval);
+    void stopIdleTimer();
+    void enterSoftSilentStandby();
+    void exitSoftSilentStandby();
+    /// Holds the activity while something starts, hot-updates or runs outside a standby.
+    void updateActivityAssertion(bool instantWake);
+    /// The state as it would be reported now.
+    EngineState currentEngineState() const;
+
     // Listener registrations.
 
     void removeMainHealthListeners();
@@ -437,6 +409,8 @@ private:
     // Steps the engine core hands to the power, hot-update and wake files.
 
     void installSleepObservers();
+    /// The output's running-somewhere listener fired with the device running at `eventUptime`.
+    void handleAudioWake(const UUID& token, coreaudio::AudioObjectID device, double eventUptime);
     HotUpdateOutcome hotUpdateMainTapProcesses(const std::vector<AudioAppInfo>& splitApps,
                                                const std::vector<std::uint32_t>& routedExcludeOIDs,
                                                const std::vector<std::uint32_t>& directExcludeOIDs);
@@ -446,8 +420,34 @@ private:
                              const std::vector<std::uint32_t>& directSorted);
     void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
 
+    // The idle evaluation (ProcessTapEngine+Idle.cpp).
+
+    /// One idle tick: soft standby, silent holders, sleeping routes and the main tap.
+    void evaluateIdleState();
+    /// The process objects the main tap does not capture: excluded or routed elsewhere.
+    std::set<coreaudio::AudioObjectID> mainExcludedProcessObjectIDs(
+        const std::optional<std::vector<AudioDeviceInfo>>& devices) const;
+    bool hasAudibleProcess(const std::set<coreaudio::AudioObjectID>& objects) const;
+    /// The keys of the objects' applications still audible under the mixer.
+    std::set<std::string> audibleAppKeys(const std::set<coreaudio::AudioObjectID>& objects) const;
+    std::string holderNames(const std::set<coreaudio::AudioObjectID>& objects) const;
+    /// The main tap still changes how the holders sound (asked with the equalizer bypassed).
+    bool silentHoldersNeedMixerProcessing(const std::set<coreaudio::AudioObjectID>& holders) const;
+    /// One quiet step of the main pipeline's raised buffer; the next build uses it.
+    void stepDownAdaptiveBufferIfStable(double now);
+    void stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route, double now);
+
     // The automatic-start standby (ProcessTapEngine+AutoStart.cpp).
 
+    /// Parks the silent main pipeline: a new main token, then its aggregate re-armed on the
+    /// lifecycle queue. Not while a re-arm or a hot update is in flight.
+    void armTapAutoStartStandby(coreaudio::AudioObjectID outputID, const std::string& deviceName);
+    void handleAutoStartWake(const std::string& outputName);
+    /// The re-arm found the pipeline playing within the last second: it stays live.
+    void completeAutoStartRearmNotNeeded(std::uint64_t token, coreaudio::AudioObjectID aggregate);
+    /// A failed restart falls back to the standard standby on `outputID`.
+    void completeAutoStartRearm(std::uint64_t token, coreaudio::AudioObjectID aggregate, std::int32_t status,
+                                coreaudio::AudioObjectID outputID, const std::string& deviceName, bool reportedRunning);
     /// Parks a main pipeline whose I/O never ran; wakes at once when its aggregate already runs.
     void settleIntoTapAutoStartStandby(const std::string& deviceName);
     void installAutoStartWakeListener(coreaudio::AudioObjectID aggregateID, const std::string& outputName);

@@ -25,8 +25,25 @@
 //   notification arrived); and the controller's inputs only where the real push
 //   (PushedEngineInputs.hpp) would run a reconciliation the test leaves out: the popover closed
 //   on an engine marked on without its start.
+//
+// And the engine's own steps, run alone, for tests of one step's rule that no sequence of the
+// machine's events isolates:
+// - the idle timer's start, reschedule margin and stop, and the soft standby's entry and exit,
+//   on an engine without the pipelines whose silence would decide them;
+// - the activity's reasons, asked after each hand-placed state;
+// - an idle tick with the clock held still (the render moved on, the queued work must wait);
+// - the holders' names, audibility and need of the mixer, asked for chosen process objects;
+// - the buffers' quiet steps at chosen times;
+// - the automatic-start standby armed while audio still plays, its wake raised behind a re-arm
+//   in flight, and completions of an earlier re-arm;
+// - an audio wake with a chosen event time or an earlier arming's token.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
 
 namespace tavrix::test {
 
@@ -42,6 +59,55 @@ struct EngineTestAccess {
         e.lastReportedSilentTapSuspected = suspected;
     }
     static ProcessTapEngineState& held(ProcessTapEngine& e) { return e; }
+
+    static void startIdleTimer(ProcessTapEngine& e, double interval) { e.startIdleTimer(interval); }
+    static void rescheduleIdleTimer(ProcessTapEngine& e, double interval) { e.rescheduleIdleTimer(interval); }
+    static void stopIdleTimer(ProcessTapEngine& e) { e.stopIdleTimer(); }
+    static void enterSoftSilentStandby(ProcessTapEngine& e) { e.enterSoftSilentStandby(); }
+    static void exitSoftSilentStandby(ProcessTapEngine& e) { e.exitSoftSilentStandby(); }
+    static void updateActivityAssertion(ProcessTapEngine& e, bool instantWake) {
+        e.updateActivityAssertion(instantWake);
+    }
+    static void evaluateIdleState(ProcessTapEngine& e) { e.evaluateIdleState(); }
+
+    using Objects = std::set<coreaudio::AudioObjectID>;
+    static std::string holderNames(const ProcessTapEngine& e, const Objects& objects) { return e.holderNames(objects); }
+    static std::set<std::string> audibleAppKeys(const ProcessTapEngine& e, const Objects& objects) {
+        return e.audibleAppKeys(objects);
+    }
+    static bool hasAudibleProcess(const ProcessTapEngine& e, const Objects& objects) {
+        return e.hasAudibleProcess(objects);
+    }
+    static bool silentHoldersNeedMixerProcessing(const ProcessTapEngine& e, const Objects& holders) {
+        return e.silentHoldersNeedMixerProcessing(holders);
+    }
+    static Objects mainExcludedProcessObjectIDs(const ProcessTapEngine& e) {
+        return e.mainExcludedProcessObjectIDs(std::nullopt);
+    }
+    static void stepDownAdaptiveBufferIfStable(ProcessTapEngine& e, double now) { e.stepDownAdaptiveBufferIfStable(now); }
+    static void stepDownRouteAdaptiveBufferIfStable(ProcessTapEngine& e, RoutePipeline& route, double now) {
+        e.stepDownRouteAdaptiveBufferIfStable(route, now);
+    }
+
+    static void armTapAutoStartStandby(ProcessTapEngine& e, const std::string& deviceName) {
+        e.armTapAutoStartStandby(e.mainPipeline.targetDeviceID, deviceName);
+    }
+    static void handleAutoStartWake(ProcessTapEngine& e, const std::string& outputName) {
+        e.handleAutoStartWake(outputName);
+    }
+    static void completeAutoStartRearmNotNeeded(ProcessTapEngine& e, std::uint64_t token,
+                                                coreaudio::AudioObjectID aggregate) {
+        e.completeAutoStartRearmNotNeeded(token, aggregate);
+    }
+    static void completeAutoStartRearm(ProcessTapEngine& e, std::uint64_t token, coreaudio::AudioObjectID aggregate,
+                                       std::int32_t status, const std::string& deviceName, bool reportedRunning) {
+        e.completeAutoStartRearm(token, aggregate, status, e.mainPipeline.targetDeviceID, deviceName, reportedRunning);
+    }
+
+    /// The running-somewhere listener's reaction under `token` (the current arming's when none).
+    static void handleAudioWake(ProcessTapEngine& e, double eventUptime, std::optional<UUID> token = std::nullopt) {
+        e.handleAudioWake(token.value_or(*e.runningListenerToken), e.mainPipeline.targetDeviceID, eventUptime);
+    }
 };
 
 /// The engine's held state, to write.

@@ -35,6 +35,13 @@ template <class World> void givenMainBufferRaisedByOverloads(World& w) {
     ASSERT_NE(e.state().mainPipeline.aggID, coreaudio::noObject) << "rebuilt with the raised buffer";
 }
 
+/// The idle timer's next tick, with no I/O period in between: the engine evaluates what the
+/// render counted so far.
+template <class World> void givenIdleTick(World& w) {
+    ASSERT_TRUE(w.engine->state().idleTimer) << "an idle timer to tick";
+    w.manual->advanceTo(*w.engine->state().idleTimer->nextDeadline());
+}
+
 /// Headphones plugged into (or pulled from) the output's jack, as the engine's data-source
 /// listener hears it on a live engine playing to `outputUID`.
 template <class World> void givenOutputJack(World& w, const std::string& outputUID, bool headphones) {

@@ -40,22 +40,22 @@ TEST(AdaptiveBuffer, TheEngineWalksBackTo512ThenNativeWithItsLogLines) {
     EngineWorld w;
     ProcessTapEngine& e = *w.engine;
     heldState(e).mainPipeline.adaptiveBufferOverride = 1024;
-    e.stepDownAdaptiveBufferIfStable(500);
+    EngineTestAccess::stepDownAdaptiveBufferIfStable(e, 500);
     EXPECT_EQ(e.state().mainPipeline.adaptiveBufferOverride, 512u);
-    e.stepDownAdaptiveBufferIfStable(679.9);
+    EngineTestAccess::stepDownAdaptiveBufferIfStable(e, 679.9);
     EXPECT_EQ(e.state().mainPipeline.adaptiveBufferOverride, 512u)
         << "a second step waits for its own quiet period";
-    e.stepDownAdaptiveBufferIfStable(680);
+    EngineTestAccess::stepDownAdaptiveBufferIfStable(e, 680);
     EXPECT_FALSE(e.state().mainPipeline.adaptiveBufferOverride);
-    e.stepDownAdaptiveBufferIfStable(2000);
+    EngineTestAccess::stepDownAdaptiveBufferIfStable(e, 2000);
     EXPECT_EQ(w.log, (std::vector<std::string>{"Adaptive buffer stepped down quietly after sustained stability -> 512 frames",
                                                "Adaptive buffer restored to native size after sustained stability"}));
 
     RoutePipeline route;
     route.deviceInfo.name = "Headphones";
     route.adaptiveBufferOverride = 1024;
-    e.stepDownRouteAdaptiveBufferIfStable(route, 500);
-    e.stepDownRouteAdaptiveBufferIfStable(route, 700);
+    EngineTestAccess::stepDownRouteAdaptiveBufferIfStable(e, route, 500);
+    EngineTestAccess::stepDownRouteAdaptiveBufferIfStable(e, route, 700);
     EXPECT_FALSE(route.adaptiveBufferOverride);
     EXPECT_EQ(w.logCount("Route 'Headphones' adaptive buffer stepped down -> 512 frames"), 1);
     EXPECT_EQ(w.logCount("Route 'Headphones' adaptive buffer restored to native size"), 1);

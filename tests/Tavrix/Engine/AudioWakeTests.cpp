@@ -21,10 +21,7 @@ struct AsleepWorld : MainPipelineWorld {
         run(1.0);
         log.clear();
     }
-    void wake(double secondsAgo) {
-        e.handleAudioWake(*e.state().runningListenerToken, e.state().mainPipeline.targetDeviceID,
-                          dispatch::uptime() - secondsAgo);
-    }
+    void wake(double secondsAgo) { EngineTestAccess::handleAudioWake(e, dispatch::uptime() - secondsAgo); }
     ProcessTapEngine& e = *engine;
 };
 
@@ -44,8 +41,7 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
 TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
     AsleepWorld w;
     w.hw->setPlaying(musicPID, true);
-    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.state().mainPipeline.targetDeviceID,
-                        w.e.state().mainPipeline.destroyedAtUptime + 0.2);
+    EngineTestAccess::handleAudioWake(w.e, w.e.state().mainPipeline.destroyedAtUptime + 0.2);
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
     EXPECT_TRUE(w.e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
@@ -84,7 +80,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
     {
         AsleepWorld w;
         w.hw->setPlaying(musicPID, true);
-        w.e.handleAudioWake(UUID::random(), w.e.state().mainPipeline.targetDeviceID, dispatch::uptime());
+        EngineTestAccess::handleAudioWake(w.e, dispatch::uptime(), UUID::random());
         EXPECT_TRUE(w.log.empty()) << "an earlier arming";
         EXPECT_FALSE(w.e.mainIsStarting());
     }
@@ -106,8 +102,7 @@ TEST(AudioWake, ADeviceKeptRunningWithoutAnyProcessWakesAsDevice) {
 
 TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     AsleepWorld w;
-    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.state().mainPipeline.targetDeviceID,
-                        w.e.state().mainPipeline.destroyedAtUptime + 0.2);
+    EngineTestAccess::handleAudioWake(w.e, w.e.state().mainPipeline.destroyedAtUptime + 0.2);
     ASSERT_TRUE(w.e.state().postTeardownGraceWorkItem);
     // Only the grace check may start the pipeline here.
     w.e.removeRunningListener();

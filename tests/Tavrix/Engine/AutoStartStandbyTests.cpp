@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 #include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 
@@ -97,7 +98,7 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
         prepare(w.e);
         // The silence of the release, without rendering it.
         tavrix::test::writableSharedWords(*w.e.state().dsp).atomicSilentFrames.store(std::uint64_t(40 * 48000));
-        w.e.evaluateIdleState();
+        givenIdleTick(w);
         EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
         EXPECT_EQ(w.logCount("40.0s silence -> sleeping main tap on 'Desk Speakers'"), 1);
         EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
@@ -127,7 +128,7 @@ TEST(AutoStartStandby, AFailedReArmFallsBackToTheStandardStandby) {
 TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     AutoStartWorld w;
     const std::uint64_t token = w.e.state().mainPipeline.opToken;
-    w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
+    EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
     EXPECT_NE(w.e.state().mainPipeline.opToken, token);
     w.manual->runUntilIdle();
@@ -154,8 +155,8 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     w.run(30.0);
     // The silence re-arms the pipeline while a hop of the first standby's wake listener is
     // still queued; its guard (same aggregate, standby set) holds again, so it runs the wake.
-    w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
-    w.e.handleAutoStartWake("Desk Speakers");
+    EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
+    EngineTestAccess::handleAutoStartWake(w.e, "Desk Speakers");
     EXPECT_EQ(w.logCount(wokeLine), 1) << "the re-arm in flight decides";
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart()) << "the re-arm's completion was applied";
@@ -197,7 +198,7 @@ TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
 
 TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     AutoStartWorld w;
-    w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
+    EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
     const std::uint64_t stale = w.e.state().mainPipeline.opToken;
     w.e.sleepMainTap();
     w.e.reconcilePipelines(true);
@@ -207,9 +208,8 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     w.log.clear();
     // Only the token tells these completions from the current re-arm's.
     EngineTestAccess::setMainPhase(w.e, MainPhase::rearmingAutoStart);
-    w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.state().mainPipeline.targetDeviceID,
-                               "Desk Speakers", false);
-    w.e.completeAutoStartRearmNotNeeded(stale, fresh);
+    EngineTestAccess::completeAutoStartRearm(w.e, stale, fresh, status::notRunning, "Desk Speakers", false);
+    EngineTestAccess::completeAutoStartRearmNotNeeded(w.e, stale, fresh);
     EXPECT_TRUE(w.log.empty());
     EXPECT_EQ(w.e.state().mainPipeline.aggID, fresh);
     EXPECT_EQ(w.e.mainPhase(), MainPhase::rearmingAutoStart) << "untouched by a stale completion";

@@ -231,10 +231,8 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     heldState(e).mainPipeline.deviceListeners.push_back(
         *AudioListenerToken::add(w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents,
                                  makeListenerBlock([](auto, auto) {})));
-    e.removeDefaultOutputListener();
-    e.installDefaultOutputListener();
-    e.startIdleTimer(1.5);
     w.run(0.1);
+    ASSERT_TRUE(e.state().idleTimer) << "the start armed it";
     ASSERT_EQ(w.leaks().aggregates, 2u);
     ASSERT_EQ(w.leaks().listeners, engineListeners + 2);
     handles = {};

@@ -70,13 +70,14 @@ template <class World> struct Storm : World {
         withApps(*engine, apps);
     }
 
-    Outcome outcome() const {
+    Outcome outcome() {
+        engine->publishEngineState();
         const auto& e = *engine;
         return {e.state().mainPipeline.aggID != noObject,
                 e.state().mainPipeline.aggID != noObject ? e.state().mainPipeline.tapAppKeys
                                                          : std::vector<std::string>{},
                 e.state().mainPipeline.targetUID, e.state().mainPipeline.hogModeOwnerPID,
-                e.currentEngineState().value.index()};
+                World::states.back().value.index()};
     }
 
     /// The machine holds the main pipeline's objects and the engine's registrations, no more.

@@ -1,6 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 #include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     EXPECT_TRUE(w.e.state().runningListener);
 
     heldState(w.e).lastPlanNeedsMain = false;
-    w.e.evaluateIdleState();
+    EngineTestAccess::evaluateIdleState(w.e);
     EXPECT_FALSE(w.e.state().runningListener) << "no main pipeline is planned";
     EXPECT_FALSE(w.e.state().runningListenerToken);
 }
@@ -175,16 +176,16 @@ TEST(IdleEvaluation, TheBlastGuardNeverReleasesTheMainTapAndSaysSoOnce) {
 }
 
 TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
-    IdleWorld w;
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
+        IdleWorld w;
         withEachApp(w.e, [&](AudioAppInfo& a) {
             if (a.appKey == voiceKey) a.isRunningOutput = running;
         });
         auto route = w.addRoute("Headphones", {voiceKey});
         route->deviceInfo.name = "Headphones";
         tavrix::test::writableSharedWords(*route->dsp).atomicSilentFrames.store(std::uint64_t(30 * 48000));
-        w.e.evaluateIdleState();
+        givenIdleTick(w);
         EXPECT_EQ(route->isSleeping, !running);
         EXPECT_EQ(route->aggID == noObject, !running);
         EXPECT_EQ(w.logCount("30.0s silence -> sleeping route tap on 'Headphones'"), running ? 0 : 1);
@@ -196,31 +197,31 @@ TEST(IdleHolders, NamesAudibilityAndMixerWorkFollowTheApplicationsAndRules) {
     IdleWorld w;
     const AudioObjectID music = w.hw->processObjectID(musicPID), voice = w.hw->processObjectID(voicePID);
     const AudioObjectID stray = 9999;
-    EXPECT_EQ(w.e.holderNames({}), "unknown process");
-    EXPECT_EQ(w.e.holderNames({stray}), "System/Background");
-    EXPECT_EQ(w.e.holderNames({voice, stray}), voiceKey + ", System/Background");
+    EXPECT_EQ(EngineTestAccess::holderNames(w.e, {}), "unknown process");
+    EXPECT_EQ(EngineTestAccess::holderNames(w.e, {stray}), "System/Background");
+    EXPECT_EQ(EngineTestAccess::holderNames(w.e, {voice, stray}), voiceKey + ", System/Background");
 
     withSoloApp(w.e, voiceKey);
-    EXPECT_EQ(w.e.audibleAppKeys({music, voice}), std::set<std::string>{voiceKey});
+    EXPECT_EQ(EngineTestAccess::audibleAppKeys(w.e, {music, voice}), std::set<std::string>{voiceKey});
     withSoloApp(w.e, std::nullopt);
     AppMixerRule muted = AppMixerRule::defaultRule(musicKey, musicKey);
     muted.isMuted = true;
     withRule(w.e, musicKey, muted);
-    EXPECT_FALSE(w.e.hasAudibleProcess({music}));
-    EXPECT_EQ(w.e.audibleAppKeys({music, stray}), std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
+    EXPECT_FALSE(EngineTestAccess::hasAudibleProcess(w.e, {music}));
+    EXPECT_EQ(EngineTestAccess::audibleAppKeys(w.e, {music, stray}), std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
     withMixerEnabled(w.e, false);
-    EXPECT_TRUE(w.e.hasAudibleProcess({music})) << "the mixer off changes no gain";
-    EXPECT_FALSE(w.e.hasAudibleProcess({}));
-    EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({music}));
+    EXPECT_TRUE(EngineTestAccess::hasAudibleProcess(w.e, {music})) << "the mixer off changes no gain";
+    EXPECT_FALSE(EngineTestAccess::hasAudibleProcess(w.e, {}));
+    EXPECT_FALSE(EngineTestAccess::silentHoldersNeedMixerProcessing(w.e, {music}));
     withMixerEnabled(w.e, true);
-    EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({music})) << "a muted holder";
-    EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({voice, stray}));
+    EXPECT_TRUE(EngineTestAccess::silentHoldersNeedMixerProcessing(w.e, {music})) << "a muted holder";
+    EXPECT_FALSE(EngineTestAccess::silentHoldersNeedMixerProcessing(w.e, {voice, stray}));
     AppMixerRule system = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
     system.toneTrim = AppToneTrim{0.5, 0, 0};
     withRule(w.e, system.appKey, system);
-    EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({stray})) << "a system-group trim reaches strays";
+    EXPECT_TRUE(EngineTestAccess::silentHoldersNeedMixerProcessing(w.e, {stray})) << "a system-group trim reaches strays";
     withExcludedApps(w.e, {musicKey});
-    EXPECT_EQ(w.e.mainExcludedProcessObjectIDs(std::nullopt), std::set<AudioObjectID>{music});
+    EXPECT_EQ(EngineTestAccess::mainExcludedProcessObjectIDs(w.e), std::set<AudioObjectID>{music});
 }
 
 } // namespace

@@ -209,7 +209,7 @@ TEST(MainHotUpdate, ATeardownWhileAnUpdateIsQueuedLetsTheNextWakeOrPlayerStartTh
              // Eight more seconds of silence reach the render before the idle tick that
              // releases the pipeline, while the update still waits on its queue.
              w.hw->step(int(8.0 * 48000 / 512));
-             w.engine->evaluateIdleState();
+             EngineTestAccess::evaluateIdleState(*w.engine);
          },
          [](HotUpdateWorld& w) {
              w.run(1.0);

@@ -221,7 +221,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
                          "tap=[f32/interleaved/2ch@48000Hz] out=[lpcm] buf=1024 (adaptive=1024) bt=1(-0.8dBFS) "
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),
               1);
-    e.stopIdleTimer();
+    EngineTestAccess::stopIdleTimer(e);
     e.teardownMainPipeline();
     EngineTestAccess::setDesiredOn(e, false);
 }

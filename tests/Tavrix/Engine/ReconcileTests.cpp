@@ -4,6 +4,7 @@
 #include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 #include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
@@ -280,7 +281,10 @@ TEST(Reconcile, RecentSilenceEndsASoftStandbyAndLongerSilenceKeepsIt) {
         ListenerWorld w;
         w.switchOn();
         auto& e = *w.engine;
-        e.enterSoftSilentStandby();
+        // Six seconds of silence, as the idle tick measures it, enter the soft standby.
+        setSilence(e, 6);
+        givenIdleTick(w);
+        ASSERT_TRUE(e.isInSoftSilentStandby());
         setSilence(e, c.silentSeconds);
         e.reconcilePipelines(false);
         EXPECT_EQ(e.isInSoftSilentStandby(), c.stillSoft);

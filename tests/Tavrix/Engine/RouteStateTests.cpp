@@ -139,14 +139,14 @@ TEST(RouteState, TheRouteBufferStepsDownInTwoQuietStepsOnly) {
     route.adaptiveBufferOverride = 1024;
     route.lastOverloadUptime = 300;
     route.adaptiveBufferElevatedAtUptime = 200;
-    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 479.9);
+    EngineTestAccess::stepDownRouteAdaptiveBufferIfStable(*w.engine, route, 479.9);
     EXPECT_EQ(route.adaptiveBufferOverride, 1024u) << "179.9 s after the last overload";
-    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 500);
+    EngineTestAccess::stepDownRouteAdaptiveBufferIfStable(*w.engine, route, 500);
     EXPECT_EQ(route.adaptiveBufferOverride, 512u);
     EXPECT_EQ(route.adaptiveBufferElevatedAtUptime, 500);
-    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 500);
+    EngineTestAccess::stepDownRouteAdaptiveBufferIfStable(*w.engine, route, 500);
     EXPECT_EQ(route.adaptiveBufferOverride, 512u) << "an immediate second call waits";
-    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 680);
+    EngineTestAccess::stepDownRouteAdaptiveBufferIfStable(*w.engine, route, 680);
     EXPECT_FALSE(route.adaptiveBufferOverride);
     EXPECT_EQ(route.adaptiveBufferElevatedAtUptime, 500) << "the restore keeps the time";
 }

@@ -14,7 +14,6 @@ constexpr const char* restartLine =
 TEST(ServiceRestart, WhileAwakeEverythingIsDroppedAndTheFirstReadyProbeRebuilds) {
     PowerWorld w;
     w.addRoute("Headphones", {voiceKey});
-    w.e.updateActivityAssertion(false);
     ASSERT_TRUE(w.e.state().activityAssertion.token) << "the running pipelines hold the activity";
     w.hw->restartAudioService({});
     w.manual->runUntilIdle();

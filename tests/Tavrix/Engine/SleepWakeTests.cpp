@@ -26,7 +26,6 @@ TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListener
     EngineTestAccess::silentTapDetector(w.e).consecutiveZeroCheckIntervals = 3;
     EngineTestAccess::silentTapDetector(w.e).continuousActiveStartUptime = 12.0;
     heldState(w.e).ignoredSilentHolderOIDs = {42};
-    w.e.updateActivityAssertion(false);
     ASSERT_TRUE(w.e.state().activityAssertion.token) << "the running pipelines hold the activity";
     const std::uint64_t generation = w.e.state().generation;
 

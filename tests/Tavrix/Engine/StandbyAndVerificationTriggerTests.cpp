@@ -19,7 +19,7 @@ TEST(AutoStartReArm, AReArmedStandbyWhoseAggregateAlreadyRunsWakesAtOnce) {
     // restart the aggregate rather than call it not yet silent.
     for (std::int32_t pid : {musicPID, voicePID}) w.hw->setSignal(pid, Signal{});
     w.run(1.5);
-    e.armTapAutoStartStandby(e.state().mainPipeline.targetDeviceID, "Desk Speakers");
+    EngineTestAccess::armTapAutoStartStandby(e, "Desk Speakers");
     ASSERT_TRUE(e.mainIsAutoStartStandby());
     w.manual->runUntilIdle();
 
