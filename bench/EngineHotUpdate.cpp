@@ -6,6 +6,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
 #include "Tavrix/Engine/MainStatePush.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
         engine->shutdown();
         return;
     }
-    const auto plan = computePipelinePlan(engine->planInputs(), engine->state().mainPipeline.targetUID,
+    const auto plan = computePipelinePlan(test::EngineTestAccess::planInputs(*engine), engine->state().mainPipeline.targetUID,
                                           engine->outputDeviceCache->devices(), {});
 
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Engine/MainStatePush.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
     const AudioObjectID main = engine->state().mainPipeline.aggID;
 
     for (auto _ : state) {
-        engine->reconcilePipelines(false);
+        test::EngineTestAccess::reconcilePipelines(*engine, false);
         benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
     }
     manual.runUntilIdle();

@@ -135,66 +135,12 @@ public:
 
     void publishEngineState();
 
-    // Listener registrations.
-
-    void removeOutputDeviceListeners();
-    void removeRunningListener();
-    void removeDefaultOutputListener();
-
-    // Reconciliation (ProcessTapEngine+Reconcile.cpp).
-
-    /// Moves the pipelines one step towards what the plan asks. `forceStart`: audio was seen
-    /// starting, so a missing main pipeline starts without the activity analysis.
-    void reconcilePipelines(bool forceStart);
-    /// The engine's copies of the core state as the pipeline plan reads them.
-    PipelinePlanInputs planInputs() const;
-
-    // Listeners of the output, the routes and the pipelines (ProcessTapEngine+Listeners.cpp).
-    // Blocks run on the HAL-event queue and only invalidate the device cache or hop to the
-    // main thread with what they captured; each reaction first checks that the engine is live
-    // and that the notification still concerns the current device, aggregate or route.
-
-    void installHardwareDevicesListener();
-    void installDefaultOutputListener();
-    void installServiceRestartedListener();
-    /// The output's running-somewhere registration of idle standby, under a fresh token.
-    void installRunningSomewhereListener(coreaudio::AudioObjectID device);
-    /// Replaces the registrations on the route's target device.
-    void installRouteDeviceListeners(RoutePipeline& route, coreaudio::AudioObjectID device);
-    /// Replaces the registrations on the route's aggregate and taps.
-    void installRouteHealthListeners(RoutePipeline& route, coreaudio::AudioObjectID aggregateID,
-                                     const std::vector<coreaudio::AudioObjectID>& tapIDs);
-    /// Tears the route down and reconciles `delay` seconds from now, unless the route was
-    /// rebuilt or the generation moved on; a later call replaces the pending one.
-    void scheduleRouteRebuild(RoutePipeline& route, const std::string& reason, double delay);
-    /// Yields the main pipeline to another process's exclusive mode or resumes after it.
-    void evaluateOutputHogMode(coreaudio::AudioObjectID device);
-
-    // Steps the engine core hands to the power, hot-update and wake files.
-
-    enum class HotUpdateOutcome { noChange, started, notApplied };
-
-    void rebuildPipelines();
-
     // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
     // +MainStart.cpp, +MixerState.cpp).
 
     /// The full rebuild from scratch: evaluates the default output and starts, parks or
     /// bypasses the main pipeline.
     void evaluateOutputDevice();
-    /// The debounced rebuild: one evaluation `delay` seconds after the last call, while the
-    /// generation holds.
-    void scheduleRebuild(double delay);
-    /// Resets the record of the main pipeline and queues its build on the lifecycle queue.
-    void startMainPipeline(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
-                           const std::vector<std::uint32_t>& directExcludeOIDs);
-    void handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken);
-    /// Defers, fails fast or retries with a growing delay, then reports an error.
-    void handleMainStartFailure(const std::string& message, std::optional<std::int32_t> status, bool isTapFailure);
-    /// The display woke: a start deferred while only the display slept is retried.
-    void resumeAfterDisplayWake();
-    void refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox);
-    void refreshRecentlyPeakingApps(double now);
     /// A changed policy rebuilds the main pipeline 0.1 s later while processing is wanted.
     void setSurroundPolicy(SurroundAudioPolicy policy) {
         if (inputs.surroundPolicy == policy) return;
@@ -202,8 +148,6 @@ public:
         if (desiredOn_) scheduleRebuild(0.1);
     }
     float appMixerGain(const std::string& key) const;
-    /// Main token advanced, bookkeeping reset, handles released on the lifecycle queue.
-    void sleepMainTap();
 
     // Sleep, wake and audio-service restart (ProcessTapEngine+Power.cpp, +ServiceRestart.cpp).
     // Every delayed step carries its sleep epoch and probe generation and does nothing once
@@ -218,13 +162,8 @@ public:
         double sampleRate = 0;
     };
     static constexpr int readinessProbeAttempts = 6;
-    void handleWakeProbeResult(const std::string& label, std::uint64_t epoch, std::uint64_t probeGeneration,
-                               int attempt, const HALReadiness& readiness);
-    /// The main-thread recovery after the audio service restarted: everything released without
-    /// trusting the old handles, then probed until the output and the own process are back.
-    void handleServiceRestarted();
-    void handleServiceRestartProbeResult(std::uint64_t restartGeneration, const HALReadiness& readiness,
-                                         bool ownProcessObjectKnown, int attempt);
+
+    enum class HotUpdateOutcome { noChange, started, notApplied };
 
     // Route pipelines (ProcessTapEngine+Routes.cpp; their hot updates in +HotUpdate.cpp).
 
@@ -387,6 +326,9 @@ private:
 
     // Listener registrations.
 
+    void removeOutputDeviceListeners();
+    void removeRunningListener();
+    void removeDefaultOutputListener();
     void removeMainHealthListeners();
     void removeHardwareDevicesListener();
     void removeServiceRestartedListener();
@@ -395,11 +337,34 @@ private:
 
     // Reconciliation (ProcessTapEngine+Reconcile.cpp).
 
+    /// Moves the pipelines one step towards what the plan asks. `forceStart`: audio was seen
+    /// starting, so a missing main pipeline starts without the activity analysis.
+    void reconcilePipelines(bool forceStart);
+    /// The engine's copies of the core state as the pipeline plan reads them.
+    PipelinePlanInputs planInputs() const;
     /// Reconciles again `delay` seconds from now while no main pipeline exists or starts.
     void schedulePostTeardownGrace(double delay);
 
     // Listeners of the output, the routes and the pipelines (ProcessTapEngine+Listeners.cpp).
+    // Blocks run on the HAL-event queue and only invalidate the device cache or hop to the
+    // main thread with what they captured; each reaction first checks that the engine is live
+    // and that the notification still concerns the current device, aggregate or route.
 
+    void installHardwareDevicesListener();
+    void installDefaultOutputListener();
+    void installServiceRestartedListener();
+    /// The output's running-somewhere registration of idle standby, under a fresh token.
+    void installRunningSomewhereListener(coreaudio::AudioObjectID device);
+    /// Replaces the registrations on the route's target device.
+    void installRouteDeviceListeners(RoutePipeline& route, coreaudio::AudioObjectID device);
+    /// Replaces the registrations on the route's aggregate and taps.
+    void installRouteHealthListeners(RoutePipeline& route, coreaudio::AudioObjectID aggregateID,
+                                     const std::vector<coreaudio::AudioObjectID>& tapIDs);
+    /// Tears the route down and reconciles `delay` seconds from now, unless the route was
+    /// rebuilt or the generation moved on; a later call replaces the pending one.
+    void scheduleRouteRebuild(RoutePipeline& route, const std::string& reason, double delay);
+    /// Yields the main pipeline to another process's exclusive mode or resumes after it.
+    void evaluateOutputHogMode(coreaudio::AudioObjectID device);
     /// Replaces the registrations on the output device (and its sub-devices' hog mode).
     void installOutputDeviceListeners(coreaudio::AudioObjectID device);
     /// Replaces the registrations on the main aggregate and its taps.
@@ -408,6 +373,7 @@ private:
 
     // Steps the engine core hands to the power, hot-update and wake files.
 
+    void rebuildPipelines();
     void installSleepObservers();
     /// The output's running-somewhere listener fired with the device running at `eventUptime`.
     void handleAudioWake(const UUID& token, coreaudio::AudioObjectID device, double eventUptime);
@@ -454,6 +420,21 @@ private:
 
     // The main pipeline from output evaluation to sound.
 
+    /// The debounced rebuild: one evaluation `delay` seconds after the last call, while the
+    /// generation holds.
+    void scheduleRebuild(double delay);
+    /// Resets the record of the main pipeline and queues its build on the lifecycle queue.
+    void startMainPipeline(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
+                           const std::vector<std::uint32_t>& directExcludeOIDs);
+    void handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken);
+    /// Defers, fails fast or retries with a growing delay, then reports an error.
+    void handleMainStartFailure(const std::string& message, std::optional<std::int32_t> status, bool isTapFailure);
+    /// The display woke: a start deferred while only the display slept is retried.
+    void resumeAfterDisplayWake();
+    void refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox);
+    void refreshRecentlyPeakingApps(double now);
+    /// Main token advanced, bookkeeping reset, handles released on the lifecycle queue.
+    void sleepMainTap();
     /// The engine's copies of the mixer inputs as the per-application rules read them.
     AppMixerRuleInputs mixerRuleInputs() const;
 
@@ -461,6 +442,13 @@ private:
 
     /// The delay before probe `attempt` (0-based).
     static double readinessProbeDelay(int attempt);
+    void handleWakeProbeResult(const std::string& label, std::uint64_t epoch, std::uint64_t probeGeneration,
+                               int attempt, const HALReadiness& readiness);
+    /// The main-thread recovery after the audio service restarted: everything released without
+    /// trusting the old handles, then probed until the output and the own process are back.
+    void handleServiceRestarted();
+    void handleServiceRestartProbeResult(std::uint64_t restartGeneration, const HALReadiness& readiness,
+                                         bool ownProcessObjectKnown, int attempt);
     /// Reads only; any thread but an I/O thread (the probes run it on the lifecycle queue).
     static HALReadiness checkHALReadiness();
     void scheduleServiceRestartProbe(std::uint64_t restartGeneration, int attempt);

@@ -36,7 +36,19 @@
 // - the buffers' quiet steps at chosen times;
 // - the automatic-start standby armed while audio still plays, its wake raised behind a re-arm
 //   in flight, and completions of an earlier re-arm;
-// - an audio wake with a chosen event time or an earlier arming's token.
+// - an audio wake with a chosen event time or an earlier arming's token;
+// - one listener taken away, so that another path alone must notice a change, and the route
+//   listeners and rebuilds on route records placed by hand;
+// - the exclusive-mode reaction before the queued work behind it runs;
+// - a reconciliation forced by a wake, or asked while asleep or switched off;
+// - the plan of the engine's inputs, for the route steps that take one;
+// - a rebuild asked while the engine is not live;
+// - the main start's outcomes and failures as chosen, stale ones too, and the mixer refresh
+//   with a chosen epoch;
+// - the main pipeline parked on its own, before pipelines are placed by hand or a start is
+//   forced;
+// - probe results of an earlier wake or restart, and a restart's reaction that arrives after
+//   processing went off.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
@@ -44,6 +56,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace tavrix::test {
 
@@ -102,6 +115,51 @@ struct EngineTestAccess {
     static void completeAutoStartRearm(ProcessTapEngine& e, std::uint64_t token, coreaudio::AudioObjectID aggregate,
                                        std::int32_t status, const std::string& deviceName, bool reportedRunning) {
         e.completeAutoStartRearm(token, aggregate, status, e.mainPipeline.targetDeviceID, deviceName, reportedRunning);
+    }
+
+    static void removeOutputDeviceListeners(ProcessTapEngine& e) { e.removeOutputDeviceListeners(); }
+    static void removeRunningListener(ProcessTapEngine& e) { e.removeRunningListener(); }
+    static void installRunningSomewhereListener(ProcessTapEngine& e) {
+        e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
+    }
+    static void installRouteDeviceListeners(ProcessTapEngine& e, RoutePipeline& route) {
+        e.installRouteDeviceListeners(route, route.targetDeviceID);
+    }
+    static void installRouteHealthListeners(ProcessTapEngine& e, RoutePipeline& route,
+                                            const LivePipelineHandles& handles) {
+        e.installRouteHealthListeners(route, handles.aggID, handles.tapIDs);
+    }
+    static void scheduleRouteRebuild(ProcessTapEngine& e, RoutePipeline& route, const std::string& reason,
+                                     double delay) {
+        e.scheduleRouteRebuild(route, reason, delay);
+    }
+    static void evaluateOutputHogMode(ProcessTapEngine& e) { e.evaluateOutputHogMode(e.mainPipeline.targetDeviceID); }
+
+    static void reconcilePipelines(ProcessTapEngine& e, bool forceStart) { e.reconcilePipelines(forceStart); }
+    static PipelinePlanInputs planInputs(const ProcessTapEngine& e) { return e.planInputs(); }
+    static void scheduleRebuild(ProcessTapEngine& e, double delay) { e.scheduleRebuild(delay); }
+    static void startMainPipeline(ProcessTapEngine& e) { e.startMainPipeline({}, {}, {}); }
+    static void handleMainStartOutcome(ProcessTapEngine& e, MainStartOutcome outcome, std::uint64_t opToken) {
+        e.handleMainStartOutcome(std::move(outcome), opToken);
+    }
+    static void handleMainStartFailure(ProcessTapEngine& e, const std::string& message,
+                                       std::optional<std::int32_t> status, bool isTapFailure) {
+        e.handleMainStartFailure(message, status, isTapFailure);
+    }
+    static void refreshMainMixerState(ProcessTapEngine& e, std::uint64_t mixerEpoch) {
+        e.refreshMainMixerState(false, mixerEpoch, false);
+    }
+    static void refreshRecentlyPeakingApps(ProcessTapEngine& e, double now) { e.refreshRecentlyPeakingApps(now); }
+    static void sleepMainTap(ProcessTapEngine& e) { e.sleepMainTap(); }
+
+    static void handleWakeProbeResult(ProcessTapEngine& e, const std::string& label, std::uint64_t epoch,
+                                      std::uint64_t probeGeneration, const ProcessTapEngine::HALReadiness& readiness) {
+        e.handleWakeProbeResult(label, epoch, probeGeneration, 0, readiness);
+    }
+    static void handleServiceRestarted(ProcessTapEngine& e) { e.handleServiceRestarted(); }
+    static void handleServiceRestartProbeResult(ProcessTapEngine& e, std::uint64_t restartGeneration,
+                                                const ProcessTapEngine::HALReadiness& readiness) {
+        e.handleServiceRestartProbeResult(restartGeneration, readiness, true, 0);
     }
 
     /// The running-somewhere listener's reaction under `token` (the current arming's when none).

@@ -5,6 +5,7 @@
 
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ template <class World> void givenOutputJack(World& w, const std::string& outputU
 inline void givenFailedMainStarts(ProcessTapEngine& e, int count) {
     const int before = e.state().transientRetryCount;
     for (int i = 0; i < count; ++i)
-        e.handleMainStartFailure("Earlier start error", std::nullopt, false);
+        EngineTestAccess::handleMainStartFailure(e, "Earlier start error", std::nullopt, false);
     ASSERT_EQ(e.state().transientRetryCount, before + count);
 }
 

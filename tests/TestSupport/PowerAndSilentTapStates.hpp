@@ -49,7 +49,7 @@ inline void givenLiveAudioVerified(EngineWorld& w) {
 inline void givenSilentTapSuspected(MainPipelineWorld& w) {
     w.hw->setRecordingPermission(RecordingPermission::silentlyDenied);
     if (w.engine->desiredOn()) {
-        w.engine->rebuildPipelines();
+        w.engine->evaluateOutputDevice();
         w.manual->runUntilIdle();
     } else {
         w.switchOn();

@@ -48,6 +48,10 @@ template <class Edit> void withMixerInputs(ProcessTapEngine& engine, Edit&& edit
     pushMixerInputs(engine, in);
 }
 
+/// The controller's mixer push with nothing changed, as it follows any other change of the
+/// controller's state; on a switched-on engine it reconciles the pipelines from what they hold.
+inline void withMixerInputsUnchanged(ProcessTapEngine& engine) { pushMixerInputs(engine, heldMixerInputs(engine)); }
+
 inline void withApps(ProcessTapEngine& engine, std::vector<AudioAppInfo> apps) {
     withMixerInputs(engine, [&](MixerPushInputs& in) { in.audioApps = std::move(apps); });
 }

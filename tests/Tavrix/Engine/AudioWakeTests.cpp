@@ -105,7 +105,7 @@ TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     EngineTestAccess::handleAudioWake(w.e, w.e.state().mainPipeline.destroyedAtUptime + 0.2);
     ASSERT_TRUE(w.e.state().postTeardownGraceWorkItem);
     // Only the grace check may start the pipeline here.
-    w.e.removeRunningListener();
+    EngineTestAccess::removeRunningListener(w.e);
     w.hw->setPlaying(musicPID, true);
     w.manual->advance(0.39);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject) << "not before the grace ends";

@@ -164,7 +164,7 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     EXPECT_TRUE(w.e.state().mainPipeline.autoStartWakeListener);
 
     // The same keys are hot-updated at once, not held for a re-arm that never ends.
-    w.e.reconcilePipelines(false);
+    withMixerInputsUnchanged(w.e);
     EXPECT_FALSE(w.e.state().mainPipeline.needsReconcileAfterStart);
 
     w.hw->setPlaying(musicPID, true);
@@ -200,8 +200,8 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     AutoStartWorld w;
     EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
     const std::uint64_t stale = w.e.state().mainPipeline.opToken;
-    w.e.sleepMainTap();
-    w.e.reconcilePipelines(true);
+    EngineTestAccess::sleepMainTap(w.e);
+    EngineTestAccess::reconcilePipelines(w.e, true);
     w.manual->runUntilIdle();
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     const AudioObjectID fresh = w.e.state().mainPipeline.aggID;
@@ -219,9 +219,9 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     AutoStartWorld w;
     w.stopPlaying();
-    w.e.sleepMainTap();
+    EngineTestAccess::sleepMainTap(w.e);
     w.manual->runUntilIdle();
-    w.e.reconcilePipelines(true);
+    EngineTestAccess::reconcilePipelines(w.e, true);
     w.manual->runUntilIdle();
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.e.state().mainPipeline.aggID, w.aggregate) << "a fresh start";

@@ -109,7 +109,7 @@ struct EngineWorld {
     /// place pipelines by hand (manual dispatch only).
     void parkMainPipeline() {
         manual->runUntilIdle();
-        engine->sleepMainTap();
+        EngineTestAccess::sleepMainTap(*engine);
         manual->runUntilIdle();
     }
 

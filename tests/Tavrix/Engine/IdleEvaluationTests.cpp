@@ -80,7 +80,7 @@ TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
              w.stopPlaying();
              w.run(38.0);
          }},
-        {"teardown", [](IdleWorld& w) { w.e.sleepMainTap(); }},
+        {"teardown", [](IdleWorld& w) { EngineTestAccess::sleepMainTap(w.e); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -151,7 +151,7 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     const AudioObjectID second = w.launchSecondMusicProcess();
     w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
     ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
     e.outputDeviceCache->invalidate();
     const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
@@ -171,7 +171,7 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     EXPECT_FALSE(e.state().mainPipeline.isHotUpdating) << "the teardown ended the update";
     w.manual->advance(1.0);
     EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_TRUE(e.mainIsStarting()) << "the next reconciliation starts the pipeline again";
 }
 
@@ -194,7 +194,7 @@ TEST(MainHotUpdate, ATeardownWhileAnUpdateIsQueuedLetsTheNextWakeOrPlayerStartTh
          [](HotUpdateWorld& w) {
              // The hog-mode listener's reaction, before the update's job reaches its queue.
              w.hw->setHogMode("Speakers", 4242);
-             w.engine->evaluateOutputHogMode(w.engine->state().mainPipeline.targetDeviceID);
+             EngineTestAccess::evaluateOutputHogMode(*w.engine);
          },
          [](HotUpdateWorld& w) {
              w.hw->setHogMode("Speakers", -1);

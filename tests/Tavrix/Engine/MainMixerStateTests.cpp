@@ -30,7 +30,7 @@ struct MixerInputs {
         heldState(e).mainPipeline.tapAppKeys = {a, b, rest};
         heldState(e).mainPipeline.tapBufferCounts = {1, 2, 1};
     }
-    void refresh(std::uint64_t epoch) { e.refreshMainMixerState(false, epoch, false); }
+    void refresh(std::uint64_t epoch) { EngineTestAccess::refreshMainMixerState(e, epoch); }
 };
 
 TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
@@ -155,12 +155,12 @@ TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     MainPipelineWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    e.startMainPipeline({}, {}, {});
+    EngineTestAccess::startMainPipeline(e);
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.state().mainPipeline.opToken;
     MainStartSuccess s;
     s.aggID = 77;
-    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, token - 1);
+    EngineTestAccess::handleMainStartOutcome(e, {MainStartOutcome::Success{s}}, token - 1);
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainIsStarting());
     w.switchOff();
@@ -199,7 +199,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
     MainPipelineWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    e.startMainPipeline({}, {}, {});
+    EngineTestAccess::startMainPipeline(e);
     const std::uint64_t token = e.state().mainPipeline.opToken;
     heldState(e).mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
@@ -216,7 +216,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
     s.isBluetoothOutput = true;
     s.supportsAutoStartStandby = true;
     s.timingProfile = "tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms";
-    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, token);
+    EngineTestAccess::handleMainStartOutcome(e, {MainStartOutcome::Success{s}}, token);
     EXPECT_EQ(w.logCount("Main Tap started on 'Headset' mode=dev taps=1 drift=0/1 wg=none outSR=48000 tapSR=48000 "
                          "tap=[f32/interleaved/2ch@48000Hz] out=[lpcm] buf=1024 (adaptive=1024) bt=1(-0.8dBFS) "
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),

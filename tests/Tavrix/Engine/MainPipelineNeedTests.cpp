@@ -15,7 +15,7 @@ TEST(MainPipelineNeed, AttenuatingTheSoftwareMasterWhileTheEqualizerIsBypassedSt
     w.switchOn();
     withMixerEnabled(*w.engine, false);
     withEQBypass(*w.engine, true);
-    w.engine->reconcilePipelines(false);
+    withMixerInputsUnchanged(*w.engine);
     w.manual->runUntilIdle();
     ASSERT_EQ(w.engine->state().mainPipeline.aggID, noObject) << "nothing to do with the equalizer bypassed";
 
@@ -37,7 +37,7 @@ TEST(MainPipelineNeed, OnlyExcludedApplicationsPlayingLeaveTheEngineIdle) {
     w.switchOn();
     heldState(*w.engine).mainPipeline.supportsAutoStartStandby = false;
     withExcludedApps(*w.engine, {musicKey, voiceKey});
-    w.engine->reconcilePipelines(false);
+    withMixerInputsUnchanged(*w.engine);
     w.manual->runUntilIdle();
     ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
     w.run(38.0);
@@ -57,7 +57,7 @@ TEST(MainPipelineNeed, AnApplicationJustBelowFullVolumePlaysAtItsLevel) {
         AppMixerRule rule = AppMixerRule::defaultRule(musicKey, "Music");
         rule.volume = volume;
         w.pushMixerState({{musicKey, rule}});
-        w.engine->reconcilePipelines(false);
+        withMixerInputsUnchanged(*w.engine);
         w.manual->runUntilIdle();
         w.hw->clearCaptures();
         w.run(0.55);

@@ -11,7 +11,7 @@ namespace {
 /// Switched on, then the built pipeline parked, so a failure meets an engine without one.
 void switchOnAndPark(MainPipelineWorld& w) {
     w.switchOn();
-    w.engine->sleepMainTap();
+    EngineTestAccess::sleepMainTap(*w.engine);
     w.manual->runUntilIdle();
     w.log.clear();
     w.states.clear();
@@ -23,7 +23,7 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
     auto& e = *w.engine;
     w.hw->displaySleep();
     w.manual->runUntilIdle();
-    e.handleMainStartFailure("Device start error", status::notRunning, false);
+    EngineTestAccess::handleMainStartFailure(e, "Device start error", status::notRunning, false);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
     EXPECT_EQ(e.state().transientRetryCount, 0);
     EXPECT_TRUE(e.state().wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
@@ -34,12 +34,14 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
 
     w.hw->displayWake();
     w.manual->runUntilIdle();
-    e.resumeAfterDisplayWake();
     w.manual->advance(0.19);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
     w.manual->advance(0.02);
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
-    e.resumeAfterDisplayWake();
+    w.hw->displaySleep();
+    w.manual->runUntilIdle();
+    w.hw->displayWake();
+    w.manual->runUntilIdle();
     w.manual->advance(1);
     EXPECT_EQ(w.logCount("Main Tap started"), 1) << "one deferral, one retry";
 }
@@ -71,7 +73,7 @@ TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) 
         auto& e = *w.engine;
         if (c.outputDead) w.hw->killDevice("Speakers");
         heldState(e).transientRetryCount = c.retriesBefore;
-        e.handleMainStartFailure("Device start error", c.status, c.isTapFailure);
+        EngineTestAccess::handleMainStartFailure(e, "Device start error", c.status, c.isTapFailure);
         EXPECT_TRUE(w.hardDenials.empty());
         if (c.line) {
             EXPECT_EQ(w.logCount(c.line), 1);
@@ -100,7 +102,7 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     e.setOnHardTCCPermissionError(
         [&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
 
-    e.handleMainStartFailure("Process tap error", status::permissionDenied, true);
+    EngineTestAccess::handleMainStartFailure(e, "Process tap error", status::permissionDenied, true);
     EXPECT_EQ(events, (std::vector<std::string>{
                           "withdrawn", "-66748",
                           "Audio capture permission required (-66748): Privacy & Security -> System Audio Recording Only"}));
@@ -115,11 +117,11 @@ TEST(MainStartFailure, AnUnspecifiedTapErrorOnALiveOutputIsRetriedThenReportedAs
     MainPipelineWorld w;
     switchOnAndPark(w);
     auto& e = *w.engine;
-    e.handleMainStartFailure("Process tap error", status::unspecified, true);
+    EngineTestAccess::handleMainStartFailure(e, "Process tap error", status::unspecified, true);
     EXPECT_EQ(w.logCount("Process tap error (2003329396) -> retry 1/5 in 0.35s"), 1);
     EXPECT_TRUE(w.hardDenials.empty());
     heldState(e).transientRetryCount = 5;
-    e.handleMainStartFailure("Process tap error", status::unspecified, true);
+    EngineTestAccess::handleMainStartFailure(e, "Process tap error", status::unspecified, true);
     EXPECT_EQ(w.hardDenials, (std::vector<std::optional<std::int32_t>>{status::unspecified}));
     ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
     EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message,

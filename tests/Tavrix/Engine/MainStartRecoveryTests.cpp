@@ -27,7 +27,7 @@ TEST(MainStartRecovery, AStartRefusedByAnExclusiveOwnerWaitsForItAndResumesWhenI
     withApps(*w.engine, w.players());
     w.engine->setEnabled(true, {});
     ASSERT_TRUE(w.engine->mainIsStarting()) << "the output was free when the start was planned";
-    w.engine->removeOutputDeviceListeners(); // only the start and the reconciliation notice the owner
+    EngineTestAccess::removeOutputDeviceListeners(*w.engine); // only the start and the reconciliation notice the owner
     w.hw->setHogMode("Speakers", 4242);
     w.manual->runUntilIdle();
 
@@ -36,13 +36,13 @@ TEST(MainStartRecovery, AStartRefusedByAnExclusiveOwnerWaitsForItAndResumesWhenI
     ASSERT_NE(w.lastStateAs<EngineState::ExclusiveBypass>(), nullptr);
     EXPECT_EQ(w.lastStateAs<EngineState::ExclusiveBypass>()->deviceName, "Desk Speakers");
     EXPECT_TRUE(w.leaks().noPipeline());
-    w.engine->reconcilePipelines(false);
+    withMixerInputsUnchanged(*w.engine);
     w.manual->advance(1.0);
     EXPECT_EQ(w.engine->state().mainPipeline.aggID, noObject) << "no start while the owner holds the output";
 
     w.hw->setHogMode("Speakers", -1);
     w.manual->runUntilIdle();
-    w.engine->reconcilePipelines(false);
+    withMixerInputsUnchanged(*w.engine);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output -> resuming"), 1);
     w.manual->advance(0.3);
     EXPECT_EQ(w.engine->state().mainPipeline.hogModeOwnerPID, std::nullopt);

@@ -125,9 +125,9 @@ TEST(OutputEvaluation, ABurstOfRebuildRequestsEvaluatesOnceAfterTheLast) {
     MainPipelineWorld w;
     w.switchOn();
     const int started = w.logCount("Main Tap started on");
-    w.engine->scheduleRebuild(0.2);
+    EngineTestAccess::scheduleRebuild(*w.engine, 0.2);
     w.manual->advance(0.1);
-    w.engine->scheduleRebuild(0.2);
+    EngineTestAccess::scheduleRebuild(*w.engine, 0.2);
     w.manual->advance(0.15);
     EXPECT_EQ(w.logCount("Main Tap started on"), started);
     w.manual->advance(0.06);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavrix::test {
 namespace {
 
@@ -105,10 +107,10 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
         ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers")}));
         w.switchOn();
         auto& e = *w.engine;
-        e.scheduleRebuild(0.2);
+        EngineTestAccess::scheduleRebuild(e, 0.2);
         const dispatch::WorkItem pending = e.state().rebuildWorkItem;
         c.leaveLive(e);
-        e.scheduleRebuild(0.5);
+        EngineTestAccess::scheduleRebuild(e, 0.5);
         EXPECT_FALSE(pending.isCancelled());
         EXPECT_FALSE(e.state().rebuildWorkItem.isCancelled());
         EngineTestAccess::setDesiredOn(e, true);
@@ -121,7 +123,10 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
 TEST(OutputListeners, ARebuildWhoseGenerationMovedOnDoesNothing) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers")}));
     w.switchOn();
-    w.engine->scheduleRebuild(0.2);
+    // The rate change asks for a rebuild 0.2 s from now.
+    w.hw->setNominalSampleRate("Speakers", 44100);
+    w.deliver();
+    ASSERT_TRUE(w.engine->state().rebuildWorkItem);
     ++heldState(*w.engine).generation;
     w.expectNoEvaluationWithin(1.0);
 }
@@ -150,9 +155,18 @@ TEST(OutputListeners, HogModeOnAMultiOutputsSubDeviceYieldsTheWholeOutputAndItsR
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_FALSE(e.state().idleTimer);
 
+    // The same owner taking the output's other sub-device, and letting it go, does nothing more.
+    const auto& watched = e.state().mainPipeline.deviceListeners;
+    ASSERT_TRUE(std::any_of(watched.begin(), watched.end(), [&](const AudioListenerToken& t) {
+        return t.objectID == w.hw->deviceID("Speakers") && t.selector == selector::hogMode;
+    })) << "the other sub-device is still watched";
     const std::size_t states = w.states.size();
-    e.evaluateOutputHogMode(e.state().mainPipeline.targetDeviceID);
+    w.hw->setHogMode("Speakers", 4242);
+    w.deliver();
+    w.hw->setHogMode("Speakers", -1);
+    w.deliver();
     EXPECT_EQ(w.logCount("acquired"), 1) << "the same owner again does nothing";
+    EXPECT_EQ(w.logCount("released"), 0) << "the owner still holds the other sub-device";
     EXPECT_EQ(w.states.size(), states);
 
     w.hw->setHogMode("Headphones", -1);
@@ -313,10 +327,8 @@ TEST(OutputListeners, SwitchingOffRemovesEveryRegistrationAndOnInstallsTheSystem
     w.switchOn();
     EXPECT_TRUE(w.engine->state().hardwareDevicesListener && w.engine->state().defaultOutListener && w.engine->state().serviceRestartedListener);
     const std::size_t listeners = w.leaks().listeners;
-    w.engine->installHardwareDevicesListener();
-    w.engine->installDefaultOutputListener();
-    w.engine->installServiceRestartedListener();
-    EXPECT_EQ(w.leaks().listeners, listeners);
+    w.switchOn();
+    EXPECT_EQ(w.leaks().listeners, listeners) << "switched on again";
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());
 }

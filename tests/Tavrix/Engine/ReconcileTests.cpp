@@ -22,7 +22,7 @@ void setSilence(ProcessTapEngine& e, double seconds) {
 struct TornDownWorld : ListenerWorld {
     explicit TornDownWorld(MachineSpec machineSpec = engineMachine()) : ListenerWorld(std::move(machineSpec)) {
         switchOn();
-        engine->sleepMainTap();
+        EngineTestAccess::sleepMainTap(*engine);
         deliver();
     }
 };
@@ -45,7 +45,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         e.outputDeviceCache->invalidate();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         const std::size_t states = w.states.size();
-        e.reconcilePipelines(true);
+        EngineTestAccess::reconcilePipelines(e, true);
         EXPECT_FALSE(e.state().lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         EXPECT_FALSE(e.mainIsStarting());
@@ -76,7 +76,7 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
         if (c.lastArmed != 2) heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
         (void)e.outputDeviceCache->devices();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
-        e.reconcilePipelines(false);
+        withMixerInputsUnchanged(e);
         (void)e.outputDeviceCache->devices();
         if (c.arms) {
             EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
@@ -100,7 +100,7 @@ TEST(Reconcile, WithoutAnEvaluatedOutputOnlyTheEvaluationRuns) {
     auto& e = *w.engine;
     heldState(e).mainPipeline.targetUID.clear();
     const int evaluations = w.evaluations();
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(w.evaluations(), evaluations + 1);
     EXPECT_EQ(e.state().mainPipeline.targetUID, "Speakers");
 }
@@ -110,7 +110,7 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
     w.switchOn();
     auto& e = *w.engine;
     heldState(e).mainPipeline.isCallBypassed = true;
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(w.logCount("Detected Bluetooth call end (sr=32000 Hz) -> rebuilding"), 1);
     w.expectEvaluationAfter(0.25);
     EXPECT_FALSE(e.state().mainPipeline.isCallBypassed);
@@ -121,17 +121,16 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
     auto& e = *w.engine;
     w.hw->setHogMode("Speakers", 4242);
     w.deliver();
-    e.evaluateOutputHogMode(e.state().mainPipeline.targetDeviceID);
     ASSERT_EQ(e.state().mainPipeline.hogModeOwnerPID, 4242);
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
     EXPECT_FALSE(e.mainIsStarting());
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Speakers", -1);
-    e.removeOutputDeviceListeners(); // only reconciliation notices the release here
+    EngineTestAccess::removeOutputDeviceListeners(e); // only reconciliation notices the release here
     w.deliver();
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output -> resuming"), 1);
     EXPECT_EQ(e.state().mainPipeline.hogModeOwnerPID, std::nullopt);
     w.expectEvaluationAfter(0.2);
@@ -144,14 +143,14 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     e.setEnabled(true, {});
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.state().mainPipeline.opToken;
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(e.state().mainPipeline.opToken, token) << "no second start";
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterStart);
     EXPECT_TRUE(e.state().mainPipeline.needsRouteReconcileAfterPhaseB);
 
     // Other keys: the start is replaced.
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_NE(e.state().mainPipeline.opToken, token);
     EXPECT_EQ(e.state().mainPipeline.pendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.deliver();
@@ -164,7 +163,7 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     TornDownWorld w;
     auto& e = *w.engine;
     w.manual->advance(0.2);
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_FALSE(e.mainIsStarting());
     EXPECT_TRUE(e.state().postTeardownGraceWorkItem);
     EXPECT_TRUE(e.state().runningListener);
@@ -196,7 +195,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         auto& e = *w.engine;
         w.manual->advance(1.0);
         c.set(w);
-        e.reconcilePipelines(false);
+        withMixerInputsUnchanged(e);
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_FALSE(e.state().postTeardownGraceWorkItem) << "no retry either";
         ASSERT_TRUE(e.state().runningListener);
@@ -209,8 +208,8 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
 TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.installRunningSomewhereListener(e.state().mainPipeline.targetDeviceID);
-    e.reconcilePipelines(true);
+    EngineTestAccess::installRunningSomewhereListener(e);
+    EngineTestAccess::reconcilePipelines(e, true);
     EXPECT_TRUE(e.mainIsStarting());
     EXPECT_EQ(e.state().pendingWakeTriggerLabel, "device");
     EXPECT_EQ(e.state().pendingWakeStartUptime, w.manual->now());
@@ -242,7 +241,7 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         ASSERT_NE(e.state().mainPipeline.aggID, noObject);
         heldState(e).pendingWakeTriggerLabel = "process";
         c.set(e);
-        e.reconcilePipelines(false);
+        withMixerInputsUnchanged(e);
         EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.state().runningListener);
         EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
@@ -258,12 +257,12 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     w.switchOn();
     auto& e = *w.engine;
     const AudioObjectID main = e.state().mainPipeline.aggID;
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(e.state().mainPipeline.aggID, main) << "nothing to change";
     EXPECT_FALSE(e.mainIsStarting());
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_TRUE(e.mainIsStarting());
     w.deliver();
     EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
@@ -286,7 +285,7 @@ TEST(Reconcile, RecentSilenceEndsASoftStandbyAndLongerSilenceKeepsIt) {
         givenIdleTick(w);
         ASSERT_TRUE(e.isInSoftSilentStandby());
         setSilence(e, c.silentSeconds);
-        e.reconcilePipelines(false);
+        withMixerInputsUnchanged(e);
         EXPECT_EQ(e.isInSoftSilentStandby(), c.stillSoft);
     }
 }
@@ -310,7 +309,7 @@ TEST(Reconcile, ApplicationsThatPlayStaySplitOnlyWhileTheMainRenderIsNotLongSile
         // The rule is gone; only the sticky record of a recent split can keep its slot.
         w.pushMixerState({});
         setSilence(e, c.silentSeconds);
-        e.reconcilePipelines(false);
+        withMixerInputsUnchanged(e);
         w.deliver();
         EXPECT_EQ(e.state().mainPipeline.tapAppKeys, c.keys);
     }

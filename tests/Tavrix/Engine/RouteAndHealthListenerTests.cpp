@@ -34,7 +34,7 @@ struct RouteWorld : ListenerWorld {
         route->deviceInfo = *makeAudioDeviceInfo(hw->deviceID("Headphones"));
         route->targetDeviceID = hw->deviceID("Headphones");
         route->sampleRate = 48000;
-        engine->installRouteDeviceListeners(*route, route->targetDeviceID);
+        EngineTestAccess::installRouteDeviceListeners(*engine, *route);
     }
     ~RouteWorld() { route->aggID = noObject; }
 
@@ -118,7 +118,7 @@ TEST(RouteListeners, APendingRouteRebuildIsDroppedWhenTheRouteOrTheGenerationCha
         SCOPED_TRACE(c.name);
         RouteWorld w;
         const std::uint64_t token = w.route->opToken;
-        w.engine->scheduleRouteRebuild(*w.route, "test", 0.2);
+        EngineTestAccess::scheduleRouteRebuild(*w.engine, *w.route, "test", 0.2);
         c.change(*w.engine, *w.route);
         w.manual->advance(1.0);
         EXPECT_EQ(w.route->opToken, token);
@@ -202,7 +202,7 @@ TEST(RouteListeners, APlainTargetGetsThreeRegistrationsAndAnAggregateFour) {
         }
         EXPECT_EQ(selectors, c.selectors);
         const std::size_t before = w.leaks().listeners;
-        w.engine->installRouteDeviceListeners(*w.route, w.route->targetDeviceID);
+        EngineTestAccess::installRouteDeviceListeners(*w.engine, *w.route);
         EXPECT_EQ(w.leaks().listeners, before) << "a reinstall replaces the registrations";
         if (c.selectors.size() == 4) {
             const std::uint64_t token = w.route->opToken;
@@ -353,7 +353,7 @@ TEST(HealthListeners, TheMainAggregatesRateChangeOfMoreThanOneHertzRebuilds) {
         ListenerWorld w(machineWith({speakers}));
         w.switchOn();
         // Only the aggregate's own listeners answer.
-        w.engine->removeOutputDeviceListeners();
+        EngineTestAccess::removeOutputDeviceListeners(*w.engine);
         w.hw->setNominalSampleRate(w.uidOf(w.engine->state().mainPipeline.aggID), c.rate);
         w.deliver();
         if (!c.line) {
@@ -397,7 +397,7 @@ struct RouteHealthWorld : ListenerWorld {
         route->aggID = handles.aggID;
         route->tapIDs = handles.tapIDs;
         route->tapProcessSets[musicKey] = {hw->processObjectID(musicPID)};
-        engine->installRouteHealthListeners(*route, handles.aggID, handles.tapIDs);
+        EngineTestAccess::installRouteHealthListeners(*engine, *route, handles);
     }
     std::shared_ptr<RoutePipeline> route;
 };

@@ -114,7 +114,7 @@ TEST(RouteHotUpdate, AllProcessesReplacedDestroysTheRouteOrRebuildsIt) {
     {
         RoutedWorld w;
         RoutePipeline& route = w.phones();
-        PipelinePlanInputs inputs = w.engine->planInputs();
+        PipelinePlanInputs inputs = EngineTestAccess::planInputs(*w.engine);
         const AudioObjectID other = w.launchSecondMusicProcess(513);
         for (AudioAppInfo& a : inputs.currentApps)
             if (a.appKey == musicKey) a.processObjectIDs = {other};

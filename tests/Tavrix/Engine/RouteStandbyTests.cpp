@@ -25,7 +25,7 @@ TEST(RouteOnlyStandby, APlayingRouteKeepsTheIdleTimerAndStaysOutOfSoftStandby) {
     ASSERT_NE(w.routeOn("Headphones"), nullptr);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_TRUE(e.state().idleTimer) << "a reconcile keeps the timer while a route runs";
     w.run(12.0);
     ASSERT_TRUE(e.state().idleTimer);

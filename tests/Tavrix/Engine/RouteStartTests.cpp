@@ -13,7 +13,7 @@ MachineSpec headphonesAt(double rate) {
 
 /// The plan's routes as the engine would compute them now.
 std::map<std::string, PipelineRoute> plannedRoutes(const ProcessTapEngine& e) {
-    return computePipelinePlan(e.planInputs(), e.state().mainPipeline.targetUID,
+    return computePipelinePlan(EngineTestAccess::planInputs(e), e.state().mainPipeline.targetUID,
                                e.outputDeviceCache->devices(), {})
         .routes;
 }
@@ -69,7 +69,7 @@ TEST(RouteStart, FailedStartsRetryOnTheDelayTableUntilTheLimitAndASuccessResetsT
     EXPECT_EQ(routeTaps(w), 0u) << "every failed start destroyed its taps";
 
     w.hw->clearFailures();
-    w.engine->reconcilePipelines(false);
+    withMixerInputsUnchanged(*w.engine);
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject);
     EXPECT_EQ(route->retryCount, 0);
@@ -147,7 +147,7 @@ TEST(RouteStart, AYieldedRouteResumesWhenTheDeviceIsHandedToOurOwnProcess) {
     // Found by a reconcile, for a route that still thinks another process holds it.
     w.engine->teardownRoutePipeline(*route, true);
     route->hogModeOwnerPID = 4242;
-    w.engine->reconcilePipelines(false);
+    withMixerInputsUnchanged(*w.engine);
     w.manual->runUntilIdle();
     EXPECT_FALSE(route->hogModeOwnerPID);
     EXPECT_NE(route->aggID, noObject);

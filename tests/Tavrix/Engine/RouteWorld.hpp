@@ -35,7 +35,7 @@ struct RouteWorld : MainPipelineWorld {
         rule.outputDeviceUID = std::move(uid);
         rules[key] = rule;
         pushMixerState(rules);
-        engine->reconcilePipelines(false);
+        withMixerInputsUnchanged(*engine);
         manual->runUntilIdle();
     }
 

@@ -76,7 +76,7 @@ TEST(ServiceRestart, ASecondRestartDuringRecoveryMakesTheOlderProbeDoNothing) {
     EXPECT_GT(w.e.state().serviceRestartGeneration, first);
 
     const ProcessTapEngine::HALReadiness ready{true, w.hw->deviceID("Speakers"), "ready", 48000};
-    w.e.handleServiceRestartProbeResult(first, ready, true, 0);
+    EngineTestAccess::handleServiceRestartProbeResult(w.e, first, ready);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("CoreAudio HAL ready after service restart"), 0);
     w.manual->advance(1);
@@ -106,7 +106,7 @@ TEST(ServiceRestart, WhileAsleepNothingIsProbedAndTheWakeRebuilds) {
 TEST(ServiceRestart, WithProcessingOffALateRestartLeavesNothingOfOurs) {
     PowerWorld w;
     w.switchOff();
-    w.e.handleServiceRestarted();
+    EngineTestAccess::handleServiceRestarted(w.e);
     w.manual->advance(3);
     EXPECT_TRUE(w.leaks().none());
     EXPECT_FALSE(w.e.state().serviceRestartProbeWorkItem);

@@ -343,7 +343,7 @@ TEST(SidecarMeters, ThePeakRefreshHarvestsARunningSidecarOnlyWhilePublishedUnder
         heldState(e).recentlyPeakingAppUptimes.clear();
         w.telemetry->setSidecarSlotTopologyGeneration(published);
         e.state().sidecar.activeState->atomicCoreRecentPeakSlotMask.store(1u);
-        e.refreshRecentlyPeakingApps(7);
+        EngineTestAccess::refreshRecentlyPeakingApps(e, 7);
         EXPECT_EQ(e.state().recentlyPeakingAppUptimes.count("com.example.a"), harvested ? 1u : 0u) << published;
     }
     heldState(e).sidecar.activeState.reset();

@@ -27,7 +27,7 @@ TEST(SilentTapOnTheMachine, ASilentlyDeniedPermissionIsSuspectedAndClearedByLive
     EXPECT_EQ(w.logCount("Silent-Tap TCC permission suspected"), 1) << "reported once";
 
     w.hw->setRecordingPermission(RecordingPermission::granted);
-    e.rebuildPipelines();
+    e.evaluateOutputDevice();
     w.manual->runUntilIdle();
     w.run(2.0);
     EXPECT_EQ(w.logCount("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed"), 1);

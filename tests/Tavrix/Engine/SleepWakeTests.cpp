@@ -152,8 +152,9 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     w.log.clear();
 
     const ProcessTapEngine::HALReadiness ready{true, w.hw->deviceID("Speakers"), "ready", 48000};
-    w.e.handleWakeProbeResult("Mac woke (systemDidWake, epoch=3)", 3, epoch3Generation, 0, ready);
-    w.e.handleWakeProbeResult("Mac woke (systemDidWake, epoch=4)", 4, w.e.state().wakeProbeGeneration - 1, 0, ready);
+    EngineTestAccess::handleWakeProbeResult(w.e, "Mac woke (systemDidWake, epoch=3)", 3, epoch3Generation, ready);
+    EngineTestAccess::handleWakeProbeResult(w.e, "Mac woke (systemDidWake, epoch=4)", 4,
+                                            w.e.state().wakeProbeGeneration - 1, ready);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.log.empty());
     EXPECT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));
@@ -236,7 +237,7 @@ TEST(SleepWake, DuringADarkWakeTheDisplaysWakeOrPlayingAudioArmsTheProbe) {
     {
         DarkWakeWorld w;
         w.hw->setPlaying(musicPID, true);
-        w.e.reconcilePipelines(false);
+        withMixerInputsUnchanged(w.e);
         w.manual->runUntilIdle();
         EXPECT_EQ(w.logCount("Active audio detected during darkWakeDeferred (epoch=1) -> arming wake (darkWakeFallback)"),
                   1);
@@ -258,7 +259,7 @@ TEST(SleepWake, AStartDeferredWhileOnlyTheDisplaySleptIsRebuiltWhenTheDisplayWak
     w.hw->displaySleep();
     w.manual->runUntilIdle();
     w.hw->injectFailure({HardwareCall::startDevice, status::notRunning, std::nullopt, "", -1});
-    w.e.rebuildPipelines();
+    w.e.evaluateOutputDevice();
     w.manual->advance(1);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);

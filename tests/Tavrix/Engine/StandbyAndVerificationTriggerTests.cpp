@@ -91,21 +91,21 @@ TEST(RecentPeakWindow, AnApplicationsLastPeakCountsForFifteenSeconds) {
     quieter.volume = 0.5;
     w.pushMixerState({{musicKey, quieter}});
     withMixerInputs(e, [](MixerPushInputs& in) { in.isPopoverOpen = in.popoverVisible = true; });
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     w.manual->runUntilIdle();
     ASSERT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.run(0.5);
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     const double peakedAt = w.manual->now();
     ASSERT_EQ(e.state().recentlyPeakingAppUptimes, (std::map<std::string, double>{{musicKey, peakedAt}}))
         << "the rest tap's peaks stamp nothing";
 
     w.hw->setPlaying(musicPID, false);
     w.manual->advanceTo(peakedAt + 15.0);
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(e.state().recentlyPeakingAppUptimes.count(musicKey), 1u) << "fifteen seconds old: kept";
     w.manual->advance(0.25);
-    e.reconcilePipelines(false);
+    withMixerInputsUnchanged(e);
     EXPECT_EQ(e.state().recentlyPeakingAppUptimes.count(musicKey), 0u) << "older: dropped";
 }
 
