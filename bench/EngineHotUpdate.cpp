@@ -99,8 +99,8 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
                                           engine->outputDeviceCache->devices(), {});
 
     for (auto _ : state) {
-        engine->dropUnplannedRoutePipelines(plan.routes);
-        engine->reconcileRoutePipelines(plan.routes);
+        test::EngineTestAccess::dropUnplannedRoutePipelines(*engine, plan.routes);
+        test::EngineTestAccess::reconcileRoutePipelines(*engine, plan.routes);
         benchmark::DoNotOptimize(engine->state().routePipelines.size());
     }
     manual.runUntilIdle();

@@ -60,7 +60,7 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
         benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
     }
     manual.runUntilIdle();
-    if (engine->state().mainPipeline.aggID != main || engine->mainIsStarting())
+    if (engine->state().mainPipeline.aggID != main || engine->mainPhase() == MainPhase::starting)
         state.SkipWithError("reconciliation changed the pipeline");
     state.counters["splitApps"] = double(engine->state().mainPipeline.tapAppKeys.size() - 1);
     state.SetItemsProcessed(int64_t(state.iterations()) * apps);

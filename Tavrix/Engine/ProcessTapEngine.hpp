@@ -128,8 +128,6 @@ public:
     bool teardownAllPipelines(bool waitForDrain, bool verifyOwnership);
     /// A new main token, the main listeners removed, the state reset, the handles released.
     void teardownMainPipeline();
-    /// A new route token, its listeners removed, the record idle, its handles released.
-    void teardownRoutePipeline(RoutePipeline& route, bool keepDeviceListeners);
 
     // Idle timer, soft standby, activity and state.
 
@@ -165,24 +163,6 @@ public:
 
     enum class HotUpdateOutcome { noChange, started, notApplied };
 
-    // Route pipelines (ProcessTapEngine+Routes.cpp; their hot updates in +HotUpdate.cpp).
-
-    /// The pre-pass before the main pipeline is handled: unplanned routes removed, routes that
-    /// lost an application torn down, and processes that left a route shrunk out of its taps
-    /// before the main pipeline may capture them.
-    void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
-    /// After the main pipeline: creates, starts, restarts, hot-updates or leaves each route.
-    void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
-    /// Applied only while the record is still `instanceID` with the token of the start.
-    void handleRouteStartOutcome(RouteStartOutcome outcome, const std::string& targetUID, const UUID& instanceID,
-                                 std::uint64_t opToken);
-    /// The route's equalizer from the resolvers, into its box and processor.
-    void refreshRouteDSPState(RoutePipeline& route);
-    /// The route's slots from the per-application rules; nothing for a route without taps.
-    void refreshRouteMixerState(RoutePipeline& route, bool snapGains);
-    /// Rewrites a running route's taps to the applications' current processes.
-    void hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
-
     // The capture-permission probe and the pulse verification (PermissionProbe.cpp,
     // PulseVerification.cpp). Completions run on the main thread.
 
@@ -201,10 +181,6 @@ public:
     /// pipeline when it runs and is trusted, else on a temporary probe. Supersedes a running
     /// verification, which then never answers.
     void runPulseVerification(bool forceFreshProbe, PlayChime playChime, VerificationCompletion completion);
-    /// Ends a running verification. Without waiting (processing switched off, the audio service
-    /// restarted) it answers `failed`, so the caller never stays at "checking"; with waiting
-    /// (shutdown) it answers nothing and waits at most 0.5 s for the probe's teardown.
-    void cancelPulseVerification(bool waitForTeardown);
 
     /// The pipelines, latencies, meters, power state and focus for the diagnostics report;
     /// reads every counter and meter without resetting it (ProcessTapEngine+Diagnostics.cpp).
@@ -219,21 +195,6 @@ public:
     };
     static constexpr int maxSidecarAppMeters = 16;
     static constexpr double sidecarTeardownTimeout = 0.5;
-    /// After the main pipeline was dealt with: builds, rebuilds or tears down the sidecar.
-    void reconcileSidecarMeters(const std::vector<AudioAppInfo>& splitApps,
-                                const std::vector<std::uint32_t>& routedExcludeOIDs,
-                                const std::vector<std::uint32_t>& directExcludeOIDs);
-    /// At most 16 applications outside the split slots and exclusions, best first, then by key.
-    SidecarSelection selectSidecarApps(const std::set<std::string>& splitKeys, const std::set<std::uint32_t>& splitOIDs,
-                                       const std::vector<std::uint32_t>& routedExcludeOIDs,
-                                       const std::vector<std::uint32_t>& directExcludeOIDs,
-                                       const std::set<std::string>& currentKeys,
-                                       const std::optional<std::string>& frontmost) const;
-    /// A new token and the fields cleared at once; the objects go on the sidecar queue, waited
-    /// for at most 0.5 s when asked. Nothing is queued when nothing was live.
-    void teardownSidecarMeters(bool waitForCompletion, bool verifyOwnership);
-    /// The applications whose sidecar slots peaked since the last harvest, stamped `now`.
-    void harvestSidecarPeaks(SidecarMeterState& state, double now);
 
     // Owned objects and queues.
 
@@ -252,12 +213,10 @@ public:
     // Main pipeline.
 
     MainPhase mainPhase() const { return mainPhase_; }
-    bool mainIsStarting() const { return mainPhase_ == MainPhase::starting; }
     /// Parked, or being re-armed into the standby.
     bool mainIsAutoStartStandby() const {
         return mainPhase_ == MainPhase::autoStartStandby || mainPhase_ == MainPhase::rearmingAutoStart;
     }
-    bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
 
     // Idle standby, sleep and wake.
 
@@ -309,6 +268,8 @@ private:
     void resetMainState(bool hadPipeline);
     /// The six delayed steps cancelled, both probe generations advanced.
     void cancelPendingWorkItems();
+    /// A new route token, its listeners removed, the record idle, its handles released.
+    void teardownRoutePipeline(RoutePipeline& route, bool keepDeviceListeners);
 
     // Idle timer, soft standby, activity and state.
 
@@ -457,6 +418,21 @@ private:
 
     // Route pipelines (ProcessTapEngine+Routes.cpp; their hot updates in +HotUpdate.cpp).
 
+    /// The pre-pass before the main pipeline is handled: unplanned routes removed, routes that
+    /// lost an application torn down, and processes that left a route shrunk out of its taps
+    /// before the main pipeline may capture them.
+    void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
+    /// After the main pipeline: creates, starts, restarts, hot-updates or leaves each route.
+    void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
+    /// Applied only while the record is still `instanceID` with the token of the start.
+    void handleRouteStartOutcome(RouteStartOutcome outcome, const std::string& targetUID, const UUID& instanceID,
+                                 std::uint64_t opToken);
+    /// The route's equalizer from the resolvers, into its box and processor.
+    void refreshRouteDSPState(RoutePipeline& route);
+    /// The route's slots from the per-application rules; nothing for a route without taps.
+    void refreshRouteMixerState(RoutePipeline& route, bool snapGains);
+    /// Rewrites a running route's taps to the applications' current processes.
+    void hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
     /// Resets the record, stores its DSP and mixer state and queues its build.
     void startRoutePipeline(RoutePipeline& route, const AudioDeviceInfo& device, const std::vector<AudioAppInfo>& apps);
     /// Up to four retries after 0.45, 0.9, 1.5 and 2.5 s, each a full reconciliation.
@@ -475,6 +451,10 @@ private:
     // The capture-permission probe and the pulse verification (PermissionProbe.cpp,
     // PulseVerification.cpp).
 
+    /// Ends a running verification. Without waiting (processing switched off, the audio service
+    /// restarted) it answers `failed`, so the caller never stays at "checking"; with waiting
+    /// (shutdown) it answers nothing and waits at most 0.5 s for the probe's teardown.
+    void cancelPulseVerification(bool waitForTeardown);
     void handleTemporaryPulseMonitorStarted(std::uint64_t generation, std::shared_ptr<ActiveTemporaryPulseMonitor> monitor,
                                             PlayChime playChime, bool permissionSuspected);
     void pulseVerificationLiveTick(std::uint64_t generation, std::uint64_t baselineNonZero,
@@ -484,6 +464,21 @@ private:
 
     // Passive sidecar meters (SidecarMeters.cpp).
 
+    /// After the main pipeline was dealt with: builds, rebuilds or tears down the sidecar.
+    void reconcileSidecarMeters(const std::vector<AudioAppInfo>& splitApps,
+                                const std::vector<std::uint32_t>& routedExcludeOIDs,
+                                const std::vector<std::uint32_t>& directExcludeOIDs);
+    /// At most 16 applications outside the split slots and exclusions, best first, then by key.
+    SidecarSelection selectSidecarApps(const std::set<std::string>& splitKeys, const std::set<std::uint32_t>& splitOIDs,
+                                       const std::vector<std::uint32_t>& routedExcludeOIDs,
+                                       const std::vector<std::uint32_t>& directExcludeOIDs,
+                                       const std::set<std::string>& currentKeys,
+                                       const std::optional<std::string>& frontmost) const;
+    /// A new token and the fields cleared at once; the objects go on the sidecar queue, waited
+    /// for at most 0.5 s when asked. Nothing is queued when nothing was live.
+    void teardownSidecarMeters(bool waitForCompletion, bool verifyOwnership);
+    /// The applications whose sidecar slots peaked since the last harvest, stamped `now`.
+    void harvestSidecarPeaks(SidecarMeterState& state, double now);
     /// Wanted: processing on, awake or probing a wake, mixer, live meters and popover on.
     bool isSidecarWanted() const;
     void startSidecarMeters(const SidecarSelection& selection, SidecarSignature signature);
@@ -496,6 +491,8 @@ private:
     SelfProcessObjectIDCache& selfProcessObjectIDCache;
 
     explicit ProcessTapEngine(Dependencies dependencies);
+    bool mainIsStarting() const { return mainPhase_ == MainPhase::starting; }
+    bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
     void log(const std::string& line) const;
     /// The engine is live: processing wanted and awake or probing a wake.
     bool isLive() const { return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake(); }

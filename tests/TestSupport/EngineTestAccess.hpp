@@ -1,6 +1,6 @@
 #pragma once
-// The one way a test writes engine state that no cheap sequence of real operations reaches.
-// Each entry says which states need it:
+// The one way a test writes engine state that no cheap sequence of real operations reaches, or
+// runs one of the engine's steps alone. Each entry says which states need it:
 // - setDesiredOn: a live (or switched-off) engine without the evaluation and start that
 //   `setEnabled` runs, for tests that place pipelines by hand on the machine or fake ones.
 // - setMainPhase: a starting or parked main pipeline over a hand-made or fake aggregate, and a
@@ -48,15 +48,22 @@
 // - the main pipeline parked on its own, before pipelines are placed by hand or a start is
 //   forced;
 // - probe results of an earlier wake or restart, and a restart's reaction that arrives after
-//   processing went off.
+//   processing went off;
+// - the route steps with a plan of the test's own, one of them without the other (the pre-pass
+//   before the main pipeline is handled), a stale route outcome, a route torn down on its own,
+//   and a route's mixer refresh on an engine that is not switched on;
+// - the sidecar's selection for chosen inputs, and its reconciliation, teardown and harvest
+//   on an engine marked on without its start.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tavrix::test {
 
@@ -160,6 +167,47 @@ struct EngineTestAccess {
     static void handleServiceRestartProbeResult(ProcessTapEngine& e, std::uint64_t restartGeneration,
                                                 const ProcessTapEngine::HALReadiness& readiness) {
         e.handleServiceRestartProbeResult(restartGeneration, readiness, true, 0);
+    }
+
+    using Routes = std::map<std::string, PipelineRoute>;
+    static void dropUnplannedRoutePipelines(ProcessTapEngine& e, const Routes& routes) {
+        e.dropUnplannedRoutePipelines(routes);
+    }
+    static void reconcileRoutePipelines(ProcessTapEngine& e, const Routes& routes) { e.reconcileRoutePipelines(routes); }
+    static void handleRouteStartOutcome(ProcessTapEngine& e, RouteStartOutcome outcome, const RoutePipeline& route,
+                                        std::uint64_t opToken) {
+        e.handleRouteStartOutcome(std::move(outcome), route.targetUID, route.instanceID, opToken);
+    }
+    static void teardownRoutePipeline(ProcessTapEngine& e, RoutePipeline& route, bool keepDeviceListeners) {
+        e.teardownRoutePipeline(route, keepDeviceListeners);
+    }
+    static void refreshRouteMixerState(ProcessTapEngine& e, RoutePipeline& route) {
+        e.refreshRouteMixerState(route, false);
+    }
+    static void hotUpdateRouteTapProcesses(ProcessTapEngine& e, RoutePipeline& route,
+                                           const std::vector<AudioAppInfo>& apps) {
+        e.hotUpdateRouteTapProcesses(route, apps);
+    }
+
+    using OIDs = std::vector<std::uint32_t>;
+    static ProcessTapEngine::SidecarSelection selectSidecarApps(const ProcessTapEngine& e,
+                                                                const std::set<std::string>& splitKeys,
+                                                                const std::set<std::uint32_t>& splitOIDs,
+                                                                const OIDs& routedExcludeOIDs,
+                                                                const OIDs& directExcludeOIDs,
+                                                                const std::set<std::string>& currentKeys,
+                                                                const std::optional<std::string>& frontmost) {
+        return e.selectSidecarApps(splitKeys, splitOIDs, routedExcludeOIDs, directExcludeOIDs, currentKeys, frontmost);
+    }
+    static void reconcileSidecarMeters(ProcessTapEngine& e, const std::vector<AudioAppInfo>& splitApps,
+                                       const OIDs& routedExcludeOIDs, const OIDs& directExcludeOIDs) {
+        e.reconcileSidecarMeters(splitApps, routedExcludeOIDs, directExcludeOIDs);
+    }
+    static void teardownSidecarMeters(ProcessTapEngine& e, bool waitForCompletion, bool verifyOwnership) {
+        e.teardownSidecarMeters(waitForCompletion, verifyOwnership);
+    }
+    static void harvestSidecarPeaks(ProcessTapEngine& e, SidecarMeterState& state, double now) {
+        e.harvestSidecarPeaks(state, now);
     }
 
     /// The running-somewhere listener's reaction under `token` (the current arming's when none).

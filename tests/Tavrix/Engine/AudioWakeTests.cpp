@@ -45,7 +45,7 @@ TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
     EXPECT_TRUE(w.e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
-    EXPECT_FALSE(w.e.mainIsStarting());
+    EXPECT_NE(w.e.mainPhase(), MainPhase::starting);
 }
 
 TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
@@ -82,7 +82,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         w.hw->setPlaying(musicPID, true);
         EngineTestAccess::handleAudioWake(w.e, dispatch::uptime(), UUID::random());
         EXPECT_TRUE(w.log.empty()) << "an earlier arming";
-        EXPECT_FALSE(w.e.mainIsStarting());
+        EXPECT_NE(w.e.mainPhase(), MainPhase::starting);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     w.hw->setPlaying(musicPID, true);
     w.manual->advance(0.39);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject) << "not before the grace ends";
-    EXPECT_FALSE(w.e.mainIsStarting());
+    EXPECT_NE(w.e.mainPhase(), MainPhase::starting);
     w.manual->advance(0.02);
     w.manual->runUntilIdle();
     EXPECT_NE(w.e.state().mainPipeline.aggID, noObject) << "the player still plays";

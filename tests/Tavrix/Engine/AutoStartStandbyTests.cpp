@@ -38,7 +38,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
+    EXPECT_NE(w.e.mainPhase(), MainPhase::rearmingAutoStart);
     EXPECT_TRUE(w.e.state().mainPipeline.autoStartWakeListener);
     EXPECT_FALSE(w.e.state().idleTimer);
     EXPECT_TRUE(w.lastStateAs<EngineState::Sleeping>() || w.lastStateAs<EngineState::Standby>());
@@ -133,7 +133,7 @@ TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     EXPECT_NE(w.e.state().mainPipeline.opToken, token);
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
+    EXPECT_NE(w.e.mainPhase(), MainPhase::rearmingAutoStart);
     EXPECT_TRUE(w.e.state().idleTimer);
     EXPECT_EQ(w.logCount(wokeLine), 0);
 
@@ -141,7 +141,7 @@ TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     w.run(45.0);
     EXPECT_EQ(w.logCount(armingLine), 1) << "a later silence still parks it";
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
+    EXPECT_NE(w.e.mainPhase(), MainPhase::rearmingAutoStart);
 }
 
 TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNothingLater) {
@@ -159,7 +159,7 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     EngineTestAccess::handleAutoStartWake(w.e, "Desk Speakers");
     EXPECT_EQ(w.logCount(wokeLine), 1) << "the re-arm in flight decides";
     w.manual->runUntilIdle();
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart()) << "the re-arm's completion was applied";
+    EXPECT_NE(w.e.mainPhase(), MainPhase::rearmingAutoStart) << "the re-arm's completion was applied";
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
     EXPECT_TRUE(w.e.state().mainPipeline.autoStartWakeListener);
 
@@ -175,7 +175,7 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     w.run(45.0);
     EXPECT_EQ(w.logCount(armingLine), 2) << "a later silence parks it again";
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
+    EXPECT_NE(w.e.mainPhase(), MainPhase::rearmingAutoStart);
 }
 
 TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {

@@ -322,7 +322,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     e.lifecycleQueue.sync([&] { e.lifecycle->routeHandles["Headphones"] = handles; });
     handles = {};
 
-    e.teardownRoutePipeline(*route, true);
+    EngineTestAccess::teardownRoutePipeline(e, *route, true);
     EXPECT_EQ(route->opToken, 1u);
     EXPECT_EQ(route->aggID, noObject);
     EXPECT_TRUE(route->isSleeping) << "an idle record keeps its sleep state";

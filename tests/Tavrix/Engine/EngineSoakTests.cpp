@@ -263,7 +263,7 @@ struct RealQueueWorld : ListenerWorld {
     void settle(double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         do pump(0.05);
-        while (engine->mainIsStarting() && std::chrono::steady_clock::now() < end);
+        while (engine->mainPhase() == MainPhase::starting && std::chrono::steady_clock::now() < end);
         // Releases queued by the last teardown have run.
         engine->lifecycleQueue.sync([] {});
     }
@@ -285,7 +285,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     w.pump(1.0);
     w.engine->evaluateOutputDevice();
     w.settle(3.0);
-    ASSERT_FALSE(w.engine->mainIsStarting());
+    ASSERT_NE(w.engine->mainPhase(), MainPhase::starting);
     w.expectOnlyWhatTheEngineHolds();
     w.engine->setEnabled(false, {});
     w.engine->lifecycleQueue.sync([] {});

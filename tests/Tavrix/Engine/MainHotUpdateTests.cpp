@@ -172,7 +172,7 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     w.manual->advance(1.0);
     EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
     withMixerInputsUnchanged(e);
-    EXPECT_TRUE(e.mainIsStarting()) << "the next reconciliation starts the pipeline again";
+    EXPECT_EQ(e.mainPhase(), MainPhase::starting) << "the next reconciliation starts the pipeline again";
 }
 
 TEST(MainHotUpdate, ATeardownWhileAnUpdateIsQueuedLetsTheNextWakeOrPlayerStartThePipeline) {

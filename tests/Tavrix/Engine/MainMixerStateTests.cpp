@@ -156,13 +156,13 @@ TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
     EngineTestAccess::startMainPipeline(e);
-    ASSERT_TRUE(e.mainIsStarting());
+    ASSERT_EQ(e.mainPhase(), MainPhase::starting);
     const std::uint64_t token = e.state().mainPipeline.opToken;
     MainStartSuccess s;
     s.aggID = 77;
     EngineTestAccess::handleMainStartOutcome(e, {MainStartOutcome::Success{s}}, token - 1);
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
-    EXPECT_TRUE(e.mainIsStarting());
+    EXPECT_EQ(e.mainPhase(), MainPhase::starting);
     w.switchOff();
 }
 

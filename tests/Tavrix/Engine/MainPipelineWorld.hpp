@@ -48,7 +48,8 @@ struct MainPipelineWorld : EngineWorld {
         engine->setOnSilentTapStatusChanged([this](bool s) { silentTapReports.push_back(s); });
     }
     ~MainPipelineWorld() {
-        if (engine->desiredOn() || engine->state().mainPipeline.aggID != noObject || engine->mainIsStarting())
+        if (engine->desiredOn() || engine->state().mainPipeline.aggID != noObject ||
+            engine->mainPhase() == MainPhase::starting)
             engine->shutdown();
     }
 

@@ -155,7 +155,7 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
         EXPECT_EQ(w.leaks().aggregates, 0u);
         EXPECT_EQ(w.leaks().ioProcs, 0u);
         EXPECT_EQ(w.engine->state().mainPipeline.aggID, noObject);
-        EXPECT_FALSE(w.engine->mainIsStarting());
+        EXPECT_NE(w.engine->mainPhase(), MainPhase::starting);
         w.hw->clearFailures();
         w.manual->advance(0.36);
         EXPECT_EQ(w.logCount("Main Tap started"), 1) << "the retry builds it";
@@ -168,7 +168,7 @@ TEST(MainStartFailure, AStartCancelledBySwitchingOffLeavesNothing) {
     MainEqualizerSettings equalizer;
     equalizer.preset = EQPreset::flat();
     w.engine->setEnabled(true, equalizer);
-    EXPECT_TRUE(w.engine->mainIsStarting());
+    EXPECT_EQ(w.engine->mainPhase(), MainPhase::starting);
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(w.logCount("Main Tap started"), 0);

@@ -26,7 +26,7 @@ TEST(MainStartRecovery, AStartRefusedByAnExclusiveOwnerWaitsForItAndResumesWhenI
     MainPipelineWorld w;
     withApps(*w.engine, w.players());
     w.engine->setEnabled(true, {});
-    ASSERT_TRUE(w.engine->mainIsStarting()) << "the output was free when the start was planned";
+    ASSERT_EQ(w.engine->mainPhase(), MainPhase::starting) << "the output was free when the start was planned";
     EngineTestAccess::removeOutputDeviceListeners(*w.engine); // only the start and the reconciliation notice the owner
     w.hw->setHogMode("Speakers", 4242);
     w.manual->runUntilIdle();

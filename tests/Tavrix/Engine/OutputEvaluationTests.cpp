@@ -17,7 +17,7 @@ TEST(OutputEvaluation, OurOwnAggregateAsTheDefaultHoldsPassiveStandbyAndBuildsNo
                                 scope::global),
               "com.tavrix.agg.0A1B");
     EXPECT_TRUE(w.leaks().noPipeline());
-    EXPECT_FALSE(w.engine->mainIsStarting());
+    EXPECT_NE(w.engine->mainPhase(), MainPhase::starting);
 }
 
 TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecided) {

@@ -132,7 +132,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     e.probeSystemAudioPermission(true, recordInto(a));
     EXPECT_TRUE(d.sessionVerifiedNonZeroSignal) << "no suspicion: nothing reset";
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 9u);
-    EXPECT_FALSE(e.mainIsStarting()) << "and no rebuild";
+    EXPECT_NE(e.mainPhase(), MainPhase::starting) << "and no rebuild";
     w.manual->runUntilIdle();
     EXPECT_EQ(w.leaks().aggregates, 0u);
     EXPECT_EQ(w.logCount("Main"), startsBefore);
@@ -150,7 +150,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     EXPECT_EQ(d.consecutiveZeroCheckIntervals, 0u);
     EXPECT_EQ(d.midSessionBaselineRouteNonZero, 0u);
     EXPECT_FALSE(d.continuousActiveStartUptime);
-    EXPECT_TRUE(e.mainIsStarting()) << "rebuilt";
+    EXPECT_EQ(e.mainPhase(), MainPhase::starting) << "rebuilt";
     w.manual->runUntilIdle();
     EXPECT_EQ(b.calls, 1);
     e.shutdown();

@@ -177,7 +177,7 @@ TEST(PulseVerification, AFreshProbeUnderASilentDenialFailsWithTheZeroCountAndReb
     EXPECT_EQ(w.logCount("FAILED \u2014 fresh Process Tap received "), 1);
     w.manual->runUntilIdle();
     EXPECT_FALSE(probeObjectsLeft(w));
-    EXPECT_FALSE(e.mainIsStarting()) << "no rebuild after a failure";
+    EXPECT_NE(e.mainPhase(), MainPhase::starting) << "no rebuild after a failure";
     EXPECT_TRUE(w.leaks().noPipeline());
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -196,9 +196,9 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     w.hw->step(2);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});
-    EXPECT_FALSE(e.mainIsStarting()) << "the rebuild waits for the teardown";
+    EXPECT_NE(e.mainPhase(), MainPhase::starting) << "the rebuild waits for the teardown";
     w.manual->runUntilIdle();
-    EXPECT_TRUE(e.mainIsStarting() || e.state().mainPipeline.aggID != noObject);
+    EXPECT_TRUE(e.mainPhase() == MainPhase::starting || e.state().mainPipeline.aggID != noObject);
     EXPECT_FALSE(probeObjectsLeft(w));
 }
 
@@ -320,8 +320,7 @@ TEST(PulseVerification, SwitchingOffOrARestartMidRunAnswersFailedOnceButShutdown
         Verification v;
         v.run(e, false);
         w.manual->runUntilIdle();
-        e.teardownMainPipeline();
-        e.cancelPulseVerification(false);
+        e.setEnabled(false, {});
         EXPECT_TRUE(v.results.empty()) << "answered on the main queue";
         w.manual->runUntilIdle();
         EXPECT_EQ(v.results, std::vector<Result>{inconclusive}) << live;

@@ -48,7 +48,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         EngineTestAccess::reconcilePipelines(e, true);
         EXPECT_FALSE(e.state().lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
-        EXPECT_FALSE(e.mainIsStarting());
+        EXPECT_NE(e.mainPhase(), MainPhase::starting);
         EXPECT_EQ(w.states.size(), states);
         EngineTestAccess::setDesiredOn(e, true);
         EngineTestAccess::setPowerState(e, PowerState::Awake{});
@@ -91,7 +91,7 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
-        EXPECT_FALSE(e.mainIsStarting()) << "no plan or start in a dark wake";
+        EXPECT_NE(e.mainPhase(), MainPhase::starting) << "no plan or start in a dark wake";
     }
 }
 
@@ -124,7 +124,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
     ASSERT_EQ(e.state().mainPipeline.hogModeOwnerPID, 4242);
     withMixerInputsUnchanged(e);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
-    EXPECT_FALSE(e.mainIsStarting());
+    EXPECT_NE(e.mainPhase(), MainPhase::starting);
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Speakers", -1);
@@ -141,7 +141,7 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     auto& e = *w.engine;
     withApps(e, w.players());
     e.setEnabled(true, {});
-    ASSERT_TRUE(e.mainIsStarting());
+    ASSERT_EQ(e.mainPhase(), MainPhase::starting);
     const std::uint64_t token = e.state().mainPipeline.opToken;
     withMixerInputsUnchanged(e);
     EXPECT_EQ(e.state().mainPipeline.opToken, token) << "no second start";
@@ -164,13 +164,13 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     auto& e = *w.engine;
     w.manual->advance(0.2);
     withMixerInputsUnchanged(e);
-    EXPECT_FALSE(e.mainIsStarting());
+    EXPECT_NE(e.mainPhase(), MainPhase::starting);
     EXPECT_TRUE(e.state().postTeardownGraceWorkItem);
     EXPECT_TRUE(e.state().runningListener);
     w.manual->advance(0.195);
-    EXPECT_FALSE(e.mainIsStarting());
+    EXPECT_NE(e.mainPhase(), MainPhase::starting);
     w.manual->advance(0.01);
-    EXPECT_TRUE(e.mainIsStarting() || e.state().mainPipeline.aggID != noObject)
+    EXPECT_TRUE(e.mainPhase() == MainPhase::starting || e.state().mainPipeline.aggID != noObject)
         << "the grace check started it";
     EXPECT_FALSE(e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
@@ -196,7 +196,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         w.manual->advance(1.0);
         c.set(w);
         withMixerInputsUnchanged(e);
-        EXPECT_FALSE(e.mainIsStarting());
+        EXPECT_NE(e.mainPhase(), MainPhase::starting);
         EXPECT_FALSE(e.state().postTeardownGraceWorkItem) << "no retry either";
         ASSERT_TRUE(e.state().runningListener);
         EXPECT_EQ(e.state().runningListenerDevID, w.hw->deviceID("Speakers"));
@@ -210,7 +210,7 @@ TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     auto& e = *w.engine;
     EngineTestAccess::installRunningSomewhereListener(e);
     EngineTestAccess::reconcilePipelines(e, true);
-    EXPECT_TRUE(e.mainIsStarting());
+    EXPECT_EQ(e.mainPhase(), MainPhase::starting);
     EXPECT_EQ(e.state().pendingWakeTriggerLabel, "device");
     EXPECT_EQ(e.state().pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
@@ -259,11 +259,11 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     const AudioObjectID main = e.state().mainPipeline.aggID;
     withMixerInputsUnchanged(e);
     EXPECT_EQ(e.state().mainPipeline.aggID, main) << "nothing to change";
-    EXPECT_FALSE(e.mainIsStarting());
+    EXPECT_NE(e.mainPhase(), MainPhase::starting);
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
     withMixerInputsUnchanged(e);
-    EXPECT_TRUE(e.mainIsStarting());
+    EXPECT_EQ(e.mainPhase(), MainPhase::starting);
     w.deliver();
     EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_EQ(w.mainStarts(), 2);

@@ -118,7 +118,7 @@ TEST(RouteHotUpdate, AllProcessesReplacedDestroysTheRouteOrRebuildsIt) {
         const AudioObjectID other = w.launchSecondMusicProcess(513);
         for (AudioAppInfo& a : inputs.currentApps)
             if (a.appKey == musicKey) a.processObjectIDs = {other};
-        w.engine->dropUnplannedRoutePipelines(
+        EngineTestAccess::dropUnplannedRoutePipelines(*w.engine, 
             computePipelinePlan(inputs, "Speakers", w.engine->outputDeviceCache->devices(), {}).routes);
         EXPECT_EQ(route.aggID, noObject) << "the shrink destroys the route";
         w.manual->runUntilIdle();
@@ -127,7 +127,7 @@ TEST(RouteHotUpdate, AllProcessesReplacedDestroysTheRouteOrRebuildsIt) {
     RoutePipeline& route = w.phones();
     AudioAppInfo music = w.app(musicKey);
     music.processObjectIDs = {w.launchSecondMusicProcess(513)};
-    w.engine->hotUpdateRouteTapProcesses(route, {music});
+    EngineTestAccess::hotUpdateRouteTapProcesses(*w.engine, route, {music});
     EXPECT_EQ(w.logCount("Route 'Headphones' scheduled rebuild in 0.12s (full PID replacement)"), 1);
     EXPECT_NE(route.aggID, noObject);
 }
@@ -142,7 +142,7 @@ TEST(RouteHotUpdate, AFormatChangeDuringTheUpdateStoresTheCountAndRefreshesTheMi
     AudioAppInfo music = w.app(musicKey);
     music.processObjectIDs.push_back(w.launchSecondMusicProcess());
     const std::uint64_t epoch = route->stateBox.snapshot().mixerEpoch;
-    w.engine->hotUpdateRouteTapProcesses(*route, {music});
+    EngineTestAccess::hotUpdateRouteTapProcesses(*w.engine, *route, {music});
     w.manual->runUntilIdle();
     EXPECT_EQ(route->tapBufferCounts, (std::vector<int>{2}));
     EXPECT_EQ(route->stateBox.snapshot().mixerEpoch, epoch + 1);

@@ -145,7 +145,7 @@ TEST(RouteStart, AYieldedRouteResumesWhenTheDeviceIsHandedToOurOwnProcess) {
     EXPECT_NE(route->aggID, noObject);
 
     // Found by a reconcile, for a route that still thinks another process holds it.
-    w.engine->teardownRoutePipeline(*route, true);
+    EngineTestAccess::teardownRoutePipeline(*w.engine, *route, true);
     route->hogModeOwnerPID = 4242;
     withMixerInputsUnchanged(*w.engine);
     w.manual->runUntilIdle();
@@ -164,7 +164,7 @@ TEST(RouteStart, AnApplicationOfOnlyOurOwnProcessGetsNoTapAndNoRetry) {
     AudioDeviceInfo phones;
     for (const AudioDeviceInfo& d : w.engine->outputDeviceCache->devices())
         if (d.uid == "Headphones") phones = d;
-    w.engine->reconcileRoutePipelines({{"Headphones", PipelineRoute{phones, {self}}}});
+    EngineTestAccess::reconcileRoutePipelines(*w.engine, {{"Headphones", PipelineRoute{phones, {self}}}});
     const RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
     EXPECT_TRUE(route->isStarting);
@@ -183,7 +183,7 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     rule.outputDeviceUID = "Headphones";
     w.pushMixerState({{musicKey, rule}});
     withEachApp(*w.engine, [](AudioAppInfo& app) { app.isRunningOutput = app.appKey != musicKey; });
-    w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
+    EngineTestAccess::reconcileRoutePipelines(*w.engine, plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     const RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
@@ -192,7 +192,7 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     EXPECT_EQ(routeTaps(w), 0u);
 
     withEachApp(*w.engine, [](AudioAppInfo& app) { app.isRunningOutput = true; });
-    w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
+    EngineTestAccess::reconcileRoutePipelines(*w.engine, plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject) << "the first that plays starts it";
 }
@@ -207,12 +207,12 @@ TEST(RouteStart, AReconcileWithTheKeysInFlightWaitsAndReconcilesOnceAfterTheOutc
     }
     w.pushMixerState(rules);
     ProcessTapEngine& e = *w.engine;
-    e.reconcileRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
     ASSERT_TRUE(route->isStarting);
     const std::uint64_t token = route->opToken;
-    e.reconcileRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     EXPECT_EQ(route->opToken, token) << "no second start";
     EXPECT_TRUE(route->needsReconcileAfterStart);
 
@@ -239,7 +239,7 @@ TEST(RouteStart, AnOutcomeForAnOlderStartOfTheSameRouteChangesNothing) {
     w.rules[musicKey] = AppMixerRule::defaultRule(musicKey, musicKey);
     w.rules[musicKey].outputDeviceUID = "Headphones";
     w.pushMixerState(w.rules);
-    e.reconcileRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
     ASSERT_TRUE(route->isStarting);
@@ -247,7 +247,7 @@ TEST(RouteStart, AnOutcomeForAnOlderStartOfTheSameRouteChangesNothing) {
 
     for (RouteStartOutcome stale : {RouteStartOutcome{RouteStartOutcome::Failed{"stale", route->deviceInfo}},
                                     RouteStartOutcome{RouteStartOutcome::ExclusiveMode{4242, route->deviceInfo}}}) {
-        e.handleRouteStartOutcome(std::move(stale), "Headphones", route->instanceID, route->opToken - 1);
+        EngineTestAccess::handleRouteStartOutcome(e, std::move(stale), *route, route->opToken - 1);
         EXPECT_TRUE(route->isStarting);
         EXPECT_FALSE(route->retryWorkItem);
         EXPECT_EQ(route->retryCount, 0);
@@ -265,7 +265,7 @@ TEST(RouteStart, NewKeysDuringAStartSupersedeItAndLeaveNothingOfTheFirst) {
     AppMixerRule music = AppMixerRule::defaultRule(musicKey, musicKey);
     music.outputDeviceUID = "Headphones";
     w.pushMixerState({{musicKey, music}});
-    e.reconcileRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
     const std::uint64_t first = route->opToken;
@@ -273,7 +273,7 @@ TEST(RouteStart, NewKeysDuringAStartSupersedeItAndLeaveNothingOfTheFirst) {
     AppMixerRule voice = AppMixerRule::defaultRule(voiceKey, voiceKey);
     voice.outputDeviceUID = "Headphones";
     w.pushMixerState({{musicKey, music}, {voiceKey, voice}});
-    e.reconcileRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     EXPECT_GT(route->opToken, first);
     EXPECT_EQ(route->pendingTapAppKeys, (std::vector<std::string>{musicKey, voiceKey}));
     w.manual->runUntilIdle();
@@ -293,7 +293,7 @@ TEST(RouteStart, APrePassTearsDownARouteThatLostAnApplicationAndTheReconcileStar
         rules[key].outputDeviceUID = "Headphones";
     }
     w.pushMixerState(rules);
-    e.reconcileRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     w.manual->runUntilIdle();
     RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
@@ -301,11 +301,11 @@ TEST(RouteStart, APrePassTearsDownARouteThatLostAnApplicationAndTheReconcileStar
 
     rules.erase(voiceKey);
     w.pushMixerState(rules);
-    e.dropUnplannedRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::dropUnplannedRoutePipelines(e, plannedRoutes(e));
     EXPECT_EQ(route->aggID, noObject) << "torn down before the main pipeline is handled";
     EXPECT_FALSE(route->isStarting);
     EXPECT_EQ(w.routeOn("Headphones"), route) << "the record stays";
-    e.reconcileRoutePipelines(plannedRoutes(e));
+    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     w.manual->runUntilIdle();
     EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey}));
     EXPECT_EQ(routeTaps(w), 1u);

@@ -20,8 +20,9 @@ struct RouteStateFixture {
     }
     ~RouteStateFixture() { w.engine->teardownAllPipelines(false, false); }
 
+    /// The route's state after the controller's equalizer push, which refreshes every route.
     AuthoritativeRouteDSPState refreshed() {
-        w.engine->refreshRouteDSPState(*route);
+        withDSPInputs(*w.engine, [](DSPPushInputs&) {});
         return route->stateBox.snapshot();
     }
 
@@ -103,7 +104,7 @@ TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
 TEST(RouteState, TheMixerRefreshWritesOnlyForTapsAndUsesCountsOnlyWhenAligned) {
     RouteStateFixture f;
     ProcessTapEngine& e = *f.w.engine;
-    e.refreshRouteMixerState(*f.route, false);
+    EngineTestAccess::refreshRouteMixerState(e, *f.route);
     EXPECT_EQ(f.route->stateBox.snapshot().mixerEpoch, 0u) << "no taps: not even the box";
     EXPECT_EQ(f.route->dsp->lastAppliedMixerEpoch(), 0u);
 
@@ -118,7 +119,7 @@ TEST(RouteState, TheMixerRefreshWritesOnlyForTapsAndUsesCountsOnlyWhenAligned) {
         f.route->tapAppKeys = {"com.example.voice", "com.example.player"};
         f.route->tapBufferCounts = c.counts;
         const std::uint64_t before = f.route->stateBox.snapshot().mixerEpoch;
-        e.refreshRouteMixerState(*f.route, false);
+        EngineTestAccess::refreshRouteMixerState(e, *f.route);
         const AuthoritativeRouteDSPState s = f.route->stateBox.snapshot();
         EXPECT_EQ(s.mixerEpoch, before + 1);
         EXPECT_EQ(s.gainByAppKey.size(), 2u);

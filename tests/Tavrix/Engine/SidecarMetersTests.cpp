@@ -53,7 +53,7 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
     }
     withApps(e, apps);
     wantSidecar(e);
-    const auto s = e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt);
+    const auto s = EngineTestAccess::selectSidecarApps(e, {}, {}, {}, {}, {}, std::nullopt);
     ASSERT_EQ(s.apps.size(), 16u);
     EXPECT_EQ(s.apps.front().appKey, "com.example.app00");
     EXPECT_EQ(s.apps.back().appKey, "com.example.app15") << "the smallest keys sort first and app16 is left out";
@@ -64,7 +64,7 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
     EXPECT_FALSE(std::count(s.restExcludeOIDs.begin(), s.restExcludeOIDs.end(), 100u)) << "app16's object";
 
     heldState(e).inputs.mixer.popoverVisible = false;
-    EXPECT_TRUE(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.empty());
+    EXPECT_TRUE(EngineTestAccess::selectSidecarApps(e, {}, {}, {}, {}, {}, std::nullopt).apps.empty());
     EngineTestAccess::setDesiredOn(e, false);
 }
 
@@ -93,8 +93,8 @@ TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOr
     });
     wantSidecar(e);
 
-    const auto s = e.selectSidecarApps({"com.example.split"}, {10, 11}, {12}, {13}, {"com.example.meteredNow"},
-                                       std::nullopt);
+    const auto s = EngineTestAccess::selectSidecarApps(e, {"com.example.split"}, {10, 11}, {12}, {13},
+                                                       {"com.example.meteredNow"}, std::nullopt);
     EXPECT_EQ(keysOf(s.apps), (std::vector<std::string>{"com.example.meteredNow", "com.example.partly",
                                                          "com.example.player", "com.example.recorder"}))
         << "a playing process (priority 2) and one metered now (3) stay; idle, split, listed and excluded go";
@@ -140,7 +140,7 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
         });
         c.arrange(e);
         wantSidecar(e);
-        const auto s = e.selectSidecarApps({}, {}, {}, {}, c.currentKeys, c.frontmost);
+        const auto s = EngineTestAccess::selectSidecarApps(e, {}, {}, {}, {}, c.currentKeys, c.frontmost);
         ASSERT_EQ(s.apps.size(), 16u) << c.name;
         EXPECT_EQ(s.apps.back().appKey, "zz.last") << c.name;
         EXPECT_EQ(s.apps.front().appKey, "aa.app10") << c.name;
@@ -152,7 +152,7 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
     family.push_back(appInfo("zz.plain", {500}));
     withApps(e, family);
     wantSidecar(e);
-    EXPECT_EQ(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.back().appKey, "zz.plain");
+    EXPECT_EQ(EngineTestAccess::selectSidecarApps(e, {}, {}, {}, {}, {}, std::nullopt).apps.back().appKey, "zz.plain");
     EngineTestAccess::setDesiredOn(e, false);
 }
 
@@ -165,7 +165,7 @@ struct SidecarWorld : MainPipelineWorld {
     void meterPlayers() {
         withApps(*engine, players());
         EngineTestAccess::setDesiredOn(*engine, true);
-        engine->reconcileSidecarMeters({}, {}, {});
+        EngineTestAccess::reconcileSidecarMeters(*engine, {}, {}, {});
         manual->runUntilIdle();
     }
     std::vector<AudioObjectID> meterAggregates() const {
@@ -200,10 +200,10 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
 
     // The same selection again starts nothing; another one rebuilds.
     const auto aggregate = e.state().sidecar.aggID;
-    e.reconcileSidecarMeters({}, {}, {});
+    EngineTestAccess::reconcileSidecarMeters(e, {}, {}, {});
     w.manual->runUntilIdle();
     EXPECT_EQ(e.state().sidecar.aggID, aggregate);
-    e.reconcileSidecarMeters({w.players()[1]}, {}, {});
+    EngineTestAccess::reconcileSidecarMeters(e, {w.players()[1]}, {}, {});
     w.manual->runUntilIdle();
     EXPECT_NE(e.state().sidecar.aggID, aggregate);
     EXPECT_EQ(e.state().sidecar.tapAppKeys, (std::vector<std::string>{musicKey, systemKey}));
@@ -212,7 +212,7 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
 
     // Closing the popover tears it down without waiting.
     heldState(e).inputs.mixer.popoverVisible = false;
-    e.reconcileSidecarMeters({}, {}, {});
+    EngineTestAccess::reconcileSidecarMeters(e, {}, {}, {});
     EXPECT_EQ(e.state().sidecar.aggID, noObject);
     EXPECT_FALSE(e.state().sidecar.activeSignature);
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
@@ -229,8 +229,8 @@ TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
         w.switchOn();
         ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
         if (sidecar) {
+            // Pushed while on, the inputs reconcile the pipelines and so build the sidecar.
             wantSidecar(*w.engine);
-            w.engine->reconcileSidecarMeters({}, {}, {});
             w.manual->runUntilIdle();
             ASSERT_NE(w.engine->state().sidecar.aggID, noObject);
         }
@@ -275,9 +275,9 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
     auto& e = *w.engine;
     withApps(e, w.players());
     EngineTestAccess::setDesiredOn(e, true);
-    e.reconcileSidecarMeters({}, {}, {});
+    EngineTestAccess::reconcileSidecarMeters(e, {}, {}, {});
     EXPECT_TRUE(e.state().sidecar.isStarting);
-    e.teardownSidecarMeters(false, false);
+    EngineTestAccess::teardownSidecarMeters(e, false, false);
     w.manual->runUntilIdle();
     EXPECT_EQ(e.state().sidecar.aggID, noObject) << "the outcome of a torn-down start is dropped";
     EXPECT_TRUE(w.leaks().noPipeline());
@@ -295,7 +295,7 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
     // Before the engine hears of the restart, another client's aggregate takes the old id.
     const auto foreign = w.foreignAggregatesOn({old});
     ASSERT_EQ(foreign.size(), 1u) << "the fixture reuses the old id";
-    e.teardownSidecarMeters(false, true);
+    EngineTestAccess::teardownSidecarMeters(e, false, true);
     w.manual->runUntilIdle();
     EXPECT_EQ(e.state().sidecar.aggID, noObject);
     EXPECT_EQ(w.hw->deviceID(foreign.at(old)), old) << "still there under the old id";
@@ -309,11 +309,11 @@ TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNoth
     heldState(e).sidecar.slotTopologyCounter = std::numeric_limits<std::uint64_t>::max();
     w.meterPlayers();
     EXPECT_EQ(e.state().sidecar.slotTopologyGeneration, 1u);
-    e.teardownSidecarMeters(false, false);
+    EngineTestAccess::teardownSidecarMeters(e, false, false);
     w.manual->runUntilIdle();
 
     const auto token = e.state().sidecar.opToken;
-    e.teardownSidecarMeters(false, false);
+    EngineTestAccess::teardownSidecarMeters(e, false, false);
     EXPECT_GT(e.state().sidecar.opToken, token);
     EXPECT_EQ(w.manual->runUntilIdle(), 0) << "nothing live: no drain queued";
     EngineTestAccess::setDesiredOn(e, false);
@@ -325,7 +325,7 @@ TEST(SidecarMeters, TheHarvestStampsPeakingApplicationsButNotTheSystemSlot) {
     SidecarMeterState state(3, {}, {}, nullptr);
     heldState(e).sidecar.tapAppKeys = {"com.example.a", "com.example.b", systemKey};
     state.atomicCoreRecentPeakSlotMask.store(0b101u | (1u << 30));
-    e.harvestSidecarPeaks(state, 42);
+    EngineTestAccess::harvestSidecarPeaks(e, state, 42);
     EXPECT_EQ(e.state().recentlyPeakingAppUptimes, (std::map<std::string, double>{{"com.example.a", 42}}));
     EXPECT_EQ(state.atomicCoreRecentPeakSlotMask.load(), 0u);
     heldState(e).sidecar.tapAppKeys.clear();

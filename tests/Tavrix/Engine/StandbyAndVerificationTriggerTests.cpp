@@ -25,7 +25,7 @@ TEST(AutoStartReArm, AReArmedStandbyWhoseAggregateAlreadyRunsWakesAtOnce) {
 
     EXPECT_EQ(w.logCount("Main Tap woke seamlessly via TapAutoStart on 'Desk Speakers'"), 1);
     EXPECT_FALSE(e.mainIsAutoStartStandby());
-    EXPECT_FALSE(e.mainIsRearmingAutoStart());
+    EXPECT_NE(e.mainPhase(), MainPhase::rearmingAutoStart);
     EXPECT_FALSE(e.state().mainPipeline.autoStartWakeListener);
     EXPECT_TRUE(e.state().idleTimer);
     EXPECT_EQ(e.state().mainPipeline.aggID, aggregate);
