@@ -10,7 +10,8 @@ namespace tavrix {
 namespace ca = coreaudio;
 using ProbeStatus = AudioPermissionProbeStatus;
 
-AudioPermissionProbeStatus classifyProbeTapCreation(ca::OSStatus status, ca::AudioObjectID tap, bool outputAlive) {
+AudioPermissionProbeStatus classifyProbeTapCreation(ca::OSStatus status, ca::AudioObjectID tap,
+                                                    bool outputAlive) {
     if (status == ca::status::ok && tap != ca::noObject) return ProbeStatus::granted;
     if (status == ca::status::permissionDenied) return ProbeStatus::needsAttention;
     if (status == ca::status::unspecified) {

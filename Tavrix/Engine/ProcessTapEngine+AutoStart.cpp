@@ -68,7 +68,8 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
     lifecycleQueue.async([coordinator = lifecycle, token = mainPipeline.opToken,
                           aggregate = mainPipeline.aggID, processor = dsp, rate = mainPipeline.sampleRate,
                           weak = weak_from_this(), outputID, deviceName] {
-        const AutoStartRearm r = rearmAutoStartOnLifecycleQueue(*coordinator, token, aggregate, *processor, rate);
+        const AutoStartRearm r =
+            rearmAutoStartOnLifecycleQueue(*coordinator, token, aggregate, *processor, rate);
         if (r.kind == AutoStartRearm::Kind::notNeeded) {
             dispatch::Queue::main().async([weak, token, aggregate] {
                 if (auto self = weak.lock()) self->completeAutoStartRearmNotNeeded(token, aggregate);

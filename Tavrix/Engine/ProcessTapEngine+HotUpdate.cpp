@@ -66,7 +66,6 @@ HotUpdateResult applyMainHotUpdateSteps(LifecycleCoordinator& lifecycle, std::ui
     return r;
 }
 
-
 /// The route with this identity and token, or none when it was replaced or restarted.
 RoutePipeline* sameRoute(Engine& e, const std::string& uid, const UUID& instanceID, std::uint64_t opToken) {
     const auto& routes = e.state().routePipelines;
@@ -134,7 +133,8 @@ std::optional<HotUpdateResult> applyRouteSteps(const LifecycleCoordinator& lifec
 
 } // namespace
 
-void ProcessTapEngine::finishMainHotUpdate(const HotUpdateResult& r, std::uint64_t opToken, ca::AudioObjectID aggID,
+void ProcessTapEngine::finishMainHotUpdate(const HotUpdateResult& r, std::uint64_t opToken,
+                                           ca::AudioObjectID aggID,
                                            const std::vector<std::uint32_t>& routedSorted,
                                            const std::vector<std::uint32_t>& directSorted) {
     if (opToken != mainPipeline.opToken) return;
@@ -180,7 +180,8 @@ void ProcessTapEngine::finishMainHotUpdate(const HotUpdateResult& r, std::uint64
     else updateActivityAssertion(false);
 }
 
-void ProcessTapEngine::finishRouteWrites(const RouteOperation& op, RouteWrites kind, const HotUpdateResult& r) {
+void ProcessTapEngine::finishRouteWrites(const RouteOperation& op, RouteWrites kind,
+                                         const HotUpdateResult& r) {
     RoutePipeline* route = sameRoute(*this, op.uid, op.instanceID, op.opToken);
     if (!route) return;
     route->isHotUpdating = false;
@@ -201,14 +202,16 @@ void ProcessTapEngine::finishRouteWrites(const RouteOperation& op, RouteWrites k
     }
 }
 
-void ProcessTapEngine::startRouteWrites(RoutePipeline& route, RouteWrites kind, std::vector<HotUpdateStep> steps) {
+void ProcessTapEngine::startRouteWrites(RoutePipeline& route, RouteWrites kind,
+                                        std::vector<HotUpdateStep> steps) {
     route.isHotUpdating = true;
     route.needsReconcileAfterHotUpdate = false;
     // A shrink removes objects only and measures nothing.
     std::vector<int> counts = kind == RouteWrites::update ? route.tapBufferCounts : std::vector<int>{};
     std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
-    lifecycleQueue.async([coordinator = lifecycle, op = operationOf(route), kind, weak, counts = std::move(counts),
-                          steps = std::move(steps), name = route.deviceInfo.name, lineLog = lineLogOf(logger_)] {
+    lifecycleQueue.async([coordinator = lifecycle, op = operationOf(route), kind, weak,
+                          counts = std::move(counts), steps = std::move(steps), name = route.deviceInfo.name,
+                          lineLog = lineLogOf(logger_)] {
         std::optional<HotUpdateResult> r = applyRouteSteps(*coordinator, op, kind, counts, steps, name, lineLog);
         if (!r) return;
         dispatch::Queue::main().async([weak, op, kind, r = std::move(*r)] {

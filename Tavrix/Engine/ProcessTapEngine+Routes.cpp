@@ -74,8 +74,8 @@ void assignEqualizer(AuthoritativeRouteDSPState& s, const RouteEqualizer& q, con
     s.defaultBassMagicCutoffHz = q.bassMagicCutoffHz;
 }
 
-void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& keys, const ProcessTapEngine& e,
-                 const AppMixerRuleInputs& rules) {
+void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& keys,
+                 const ProcessTapEngine& e, const AppMixerRuleInputs& rules) {
     s.captureMixerPeaks = e.state().inputs.mixer.captureMixerPeaks;
     s.gainByAppKey.clear();
     s.toneTrimByAppKey.clear();
@@ -364,9 +364,10 @@ void ProcessTapEngine::refreshEveryRouteMixerState() {
 
 void ProcessTapEngine::refreshRouteMixerState(RoutePipeline& route, bool snapGains) {
     if (route.tapAppKeys.empty()) return;
-    const AuthoritativeRouteDSPState s = route.stateBox.update(
-        DSPStateChange::mixer,
-        [&](AuthoritativeRouteDSPState& state) { assignMixer(state, route.tapAppKeys, *this, mixerRuleInputs()); });
+    const AuthoritativeRouteDSPState s =
+        route.stateBox.update(DSPStateChange::mixer, [&](AuthoritativeRouteDSPState& state) {
+            assignMixer(state, route.tapAppKeys, *this, mixerRuleInputs());
+        });
     if (!route.dsp) return;
     const std::vector<int> counts =
         route.tapBufferCounts.size() == route.tapAppKeys.size() ? route.tapBufferCounts : std::vector<int>{};

@@ -120,31 +120,26 @@ public:
     void invalidateOutputDeviceCache();
     /// App key to the largest route slot peak since the last call; destructive.
     std::map<std::string, float> routePeaks();
-
-    // Pipelines and teardown.
-
-    /// Sidecar meters, main token and state, every route, then the drain on the lifecycle
-    /// queue, waited for at most 1.0 s when asked. False only after such a time-out.
-    bool teardownAllPipelines(bool waitForDrain, bool verifyOwnership);
-    /// A new main token, the main listeners removed, the state reset, the handles released.
-    void teardownMainPipeline();
-
-    // Idle timer, soft standby, activity and state.
-
-    void publishEngineState();
-
-    // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
-    // +MainStart.cpp, +MixerState.cpp).
-
-    /// The full rebuild from scratch: evaluates the default output and starts, parks or
-    /// bypasses the main pipeline.
-    void evaluateOutputDevice();
     /// A changed policy rebuilds the main pipeline 0.1 s later while processing is wanted.
     void setSurroundPolicy(SurroundAudioPolicy policy) {
         if (inputs.surroundPolicy == policy) return;
         inputs.surroundPolicy = policy;
         if (desiredOn_) scheduleRebuild(0.1);
     }
+
+    // Teardown, the full rebuild and the reported state.
+
+    /// Sidecar meters, main token and state, every route, then the drain on the lifecycle
+    /// queue, waited for at most 1.0 s when asked. False only after such a time-out.
+    bool teardownAllPipelines(bool waitForDrain, bool verifyOwnership);
+    /// A new main token, the main listeners removed, the state reset, the handles released.
+    void teardownMainPipeline();
+    /// The full rebuild from scratch (ProcessTapEngine+OutputEvaluation.cpp): evaluates the
+    /// default output and starts, parks or bypasses the main pipeline.
+    void evaluateOutputDevice();
+    /// Tells the controller the state as it would be reported now.
+    void publishEngineState();
+    /// The gain the per-application mixer rules give `key`.
     float appMixerGain(const std::string& key) const;
 
     // Sleep, wake and audio-service restart (ProcessTapEngine+Power.cpp, +ServiceRestart.cpp).
@@ -160,8 +155,6 @@ public:
         double sampleRate = 0;
     };
     static constexpr int readinessProbeAttempts = 6;
-
-    enum class HotUpdateOutcome { noChange, started, notApplied };
 
     // The capture-permission probe and the pulse verification (PermissionProbe.cpp,
     // PulseVerification.cpp). Completions run on the main thread.
@@ -334,6 +327,8 @@ private:
 
     // Steps the engine core hands to the power, hot-update and wake files.
 
+    enum class HotUpdateOutcome { noChange, started, notApplied };
+
     void rebuildPipelines();
     void installSleepObservers();
     /// The output's running-somewhere listener fired with the device running at `eventUptime`.
@@ -342,8 +337,8 @@ private:
                                                const std::vector<std::uint32_t>& routedExcludeOIDs,
                                                const std::vector<std::uint32_t>& directExcludeOIDs);
     /// The main thread's end of a main hot update started under `opToken` on `aggID`.
-    void finishMainHotUpdate(const HotUpdateResult& result, std::uint64_t opToken, coreaudio::AudioObjectID aggID,
-                             const std::vector<std::uint32_t>& routedSorted,
+    void finishMainHotUpdate(const HotUpdateResult& result, std::uint64_t opToken,
+                             coreaudio::AudioObjectID aggID, const std::vector<std::uint32_t>& routedSorted,
                              const std::vector<std::uint32_t>& directSorted);
     void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
 
@@ -374,7 +369,8 @@ private:
     void completeAutoStartRearmNotNeeded(std::uint64_t token, coreaudio::AudioObjectID aggregate);
     /// A failed restart falls back to the standard standby on `outputID`.
     void completeAutoStartRearm(std::uint64_t token, coreaudio::AudioObjectID aggregate, std::int32_t status,
-                                coreaudio::AudioObjectID outputID, const std::string& deviceName, bool reportedRunning);
+                                coreaudio::AudioObjectID outputID, const std::string& deviceName,
+                                bool reportedRunning);
     /// Parks a main pipeline whose I/O never ran; wakes at once when its aggregate already runs.
     void settleIntoTapAutoStartStandby(const std::string& deviceName);
     void installAutoStartWakeListener(coreaudio::AudioObjectID aggregateID, const std::string& outputName);
@@ -385,11 +381,13 @@ private:
     /// generation holds.
     void scheduleRebuild(double delay);
     /// Resets the record of the main pipeline and queues its build on the lifecycle queue.
-    void startMainPipeline(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
+    void startMainPipeline(const std::vector<AudioAppInfo>& splitApps,
+                           const std::vector<std::uint32_t>& routedExcludeOIDs,
                            const std::vector<std::uint32_t>& directExcludeOIDs);
     void handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken);
     /// Defers, fails fast or retries with a growing delay, then reports an error.
-    void handleMainStartFailure(const std::string& message, std::optional<std::int32_t> status, bool isTapFailure);
+    void handleMainStartFailure(const std::string& message, std::optional<std::int32_t> status,
+                                bool isTapFailure);
     /// The display woke: a start deferred while only the display slept is retried.
     void resumeAfterDisplayWake();
     void refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox);
@@ -425,8 +423,8 @@ private:
     /// After the main pipeline: creates, starts, restarts, hot-updates or leaves each route.
     void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
     /// Applied only while the record is still `instanceID` with the token of the start.
-    void handleRouteStartOutcome(RouteStartOutcome outcome, const std::string& targetUID, const UUID& instanceID,
-                                 std::uint64_t opToken);
+    void handleRouteStartOutcome(RouteStartOutcome outcome, const std::string& targetUID,
+                                 const UUID& instanceID, std::uint64_t opToken);
     /// The route's equalizer from the resolvers, into its box and processor.
     void refreshRouteDSPState(RoutePipeline& route);
     /// The route's slots from the per-application rules; nothing for a route without taps.
@@ -469,7 +467,8 @@ private:
                                 const std::vector<std::uint32_t>& routedExcludeOIDs,
                                 const std::vector<std::uint32_t>& directExcludeOIDs);
     /// At most 16 applications outside the split slots and exclusions, best first, then by key.
-    SidecarSelection selectSidecarApps(const std::set<std::string>& splitKeys, const std::set<std::uint32_t>& splitOIDs,
+    SidecarSelection selectSidecarApps(const std::set<std::string>& splitKeys,
+                                       const std::set<std::uint32_t>& splitOIDs,
                                        const std::vector<std::uint32_t>& routedExcludeOIDs,
                                        const std::vector<std::uint32_t>& directExcludeOIDs,
                                        const std::set<std::string>& currentKeys,
@@ -535,9 +534,12 @@ private:
     void handleMainOverload();
     void handleRouteOverload(RoutePipeline& route);
     void handleAggregateSampleRateChanged(coreaudio::AudioObjectID aggregate);
-    void handleRouteDeviceAliveChanged(RoutePipeline& route, coreaudio::AudioObjectID device, const std::string& label);
-    void handleRouteSampleRateChanged(RoutePipeline& route, coreaudio::AudioObjectID device, const std::string& label);
-    void handleRouteHogModeChanged(RoutePipeline& route, coreaudio::AudioObjectID device, const std::string& label);
+    void handleRouteDeviceAliveChanged(RoutePipeline& route, coreaudio::AudioObjectID device,
+                                       const std::string& label);
+    void handleRouteSampleRateChanged(RoutePipeline& route, coreaudio::AudioObjectID device,
+                                      const std::string& label);
+    void handleRouteHogModeChanged(RoutePipeline& route, coreaudio::AudioObjectID device,
+                                   const std::string& label);
     void handleRouteActiveSubDevicesChanged(RoutePipeline& route, coreaudio::AudioObjectID device,
                                             const std::string& label);
     /// The route under `uid` while it is still the incarnation `instanceID` and the engine is live.

@@ -91,7 +91,9 @@ struct EngineTestAccess {
     static void evaluateIdleState(ProcessTapEngine& e) { e.evaluateIdleState(); }
 
     using Objects = std::set<coreaudio::AudioObjectID>;
-    static std::string holderNames(const ProcessTapEngine& e, const Objects& objects) { return e.holderNames(objects); }
+    static std::string holderNames(const ProcessTapEngine& e, const Objects& objects) {
+        return e.holderNames(objects);
+    }
     static std::set<std::string> audibleAppKeys(const ProcessTapEngine& e, const Objects& objects) {
         return e.audibleAppKeys(objects);
     }
@@ -104,7 +106,9 @@ struct EngineTestAccess {
     static Objects mainExcludedProcessObjectIDs(const ProcessTapEngine& e) {
         return e.mainExcludedProcessObjectIDs(std::nullopt);
     }
-    static void stepDownAdaptiveBufferIfStable(ProcessTapEngine& e, double now) { e.stepDownAdaptiveBufferIfStable(now); }
+    static void stepDownAdaptiveBufferIfStable(ProcessTapEngine& e, double now) {
+        e.stepDownAdaptiveBufferIfStable(now);
+    }
     static void stepDownRouteAdaptiveBufferIfStable(ProcessTapEngine& e, RoutePipeline& route, double now) {
         e.stepDownRouteAdaptiveBufferIfStable(route, now);
     }
@@ -119,9 +123,11 @@ struct EngineTestAccess {
                                                 coreaudio::AudioObjectID aggregate) {
         e.completeAutoStartRearmNotNeeded(token, aggregate);
     }
-    static void completeAutoStartRearm(ProcessTapEngine& e, std::uint64_t token, coreaudio::AudioObjectID aggregate,
-                                       std::int32_t status, const std::string& deviceName, bool reportedRunning) {
-        e.completeAutoStartRearm(token, aggregate, status, e.mainPipeline.targetDeviceID, deviceName, reportedRunning);
+    static void completeAutoStartRearm(ProcessTapEngine& e, std::uint64_t token,
+                                       coreaudio::AudioObjectID aggregate, std::int32_t status,
+                                       const std::string& deviceName, bool reportedRunning) {
+        e.completeAutoStartRearm(token, aggregate, status, e.mainPipeline.targetDeviceID, deviceName,
+                                 reportedRunning);
     }
 
     static void removeOutputDeviceListeners(ProcessTapEngine& e) { e.removeOutputDeviceListeners(); }
@@ -140,7 +146,9 @@ struct EngineTestAccess {
                                      double delay) {
         e.scheduleRouteRebuild(route, reason, delay);
     }
-    static void evaluateOutputHogMode(ProcessTapEngine& e) { e.evaluateOutputHogMode(e.mainPipeline.targetDeviceID); }
+    static void evaluateOutputHogMode(ProcessTapEngine& e) {
+        e.evaluateOutputHogMode(e.mainPipeline.targetDeviceID);
+    }
 
     static void reconcilePipelines(ProcessTapEngine& e, bool forceStart) { e.reconcilePipelines(forceStart); }
     static PipelinePlanInputs planInputs(const ProcessTapEngine& e) { return e.planInputs(); }
@@ -156,11 +164,14 @@ struct EngineTestAccess {
     static void refreshMainMixerState(ProcessTapEngine& e, std::uint64_t mixerEpoch) {
         e.refreshMainMixerState(false, mixerEpoch, false);
     }
-    static void refreshRecentlyPeakingApps(ProcessTapEngine& e, double now) { e.refreshRecentlyPeakingApps(now); }
+    static void refreshRecentlyPeakingApps(ProcessTapEngine& e, double now) {
+        e.refreshRecentlyPeakingApps(now);
+    }
     static void sleepMainTap(ProcessTapEngine& e) { e.sleepMainTap(); }
 
     static void handleWakeProbeResult(ProcessTapEngine& e, const std::string& label, std::uint64_t epoch,
-                                      std::uint64_t probeGeneration, const ProcessTapEngine::HALReadiness& readiness) {
+                                      std::uint64_t probeGeneration,
+                                      const ProcessTapEngine::HALReadiness& readiness) {
         e.handleWakeProbeResult(label, epoch, probeGeneration, 0, readiness);
     }
     static void handleServiceRestarted(ProcessTapEngine& e) { e.handleServiceRestarted(); }
@@ -173,9 +184,11 @@ struct EngineTestAccess {
     static void dropUnplannedRoutePipelines(ProcessTapEngine& e, const Routes& routes) {
         e.dropUnplannedRoutePipelines(routes);
     }
-    static void reconcileRoutePipelines(ProcessTapEngine& e, const Routes& routes) { e.reconcileRoutePipelines(routes); }
-    static void handleRouteStartOutcome(ProcessTapEngine& e, RouteStartOutcome outcome, const RoutePipeline& route,
-                                        std::uint64_t opToken) {
+    static void reconcileRoutePipelines(ProcessTapEngine& e, const Routes& routes) {
+        e.reconcileRoutePipelines(routes);
+    }
+    static void handleRouteStartOutcome(ProcessTapEngine& e, RouteStartOutcome outcome,
+                                        const RoutePipeline& route, std::uint64_t opToken) {
         e.handleRouteStartOutcome(std::move(outcome), route.targetUID, route.instanceID, opToken);
     }
     static void teardownRoutePipeline(ProcessTapEngine& e, RoutePipeline& route, bool keepDeviceListeners) {
@@ -190,14 +203,13 @@ struct EngineTestAccess {
     }
 
     using OIDs = std::vector<std::uint32_t>;
-    static ProcessTapEngine::SidecarSelection selectSidecarApps(const ProcessTapEngine& e,
-                                                                const std::set<std::string>& splitKeys,
-                                                                const std::set<std::uint32_t>& splitOIDs,
-                                                                const OIDs& routedExcludeOIDs,
-                                                                const OIDs& directExcludeOIDs,
-                                                                const std::set<std::string>& currentKeys,
-                                                                const std::optional<std::string>& frontmost) {
-        return e.selectSidecarApps(splitKeys, splitOIDs, routedExcludeOIDs, directExcludeOIDs, currentKeys, frontmost);
+    static ProcessTapEngine::SidecarSelection
+    selectSidecarApps(const ProcessTapEngine& e, const std::set<std::string>& splitKeys,
+                      const std::set<std::uint32_t>& splitOIDs, const OIDs& routedExcludeOIDs,
+                      const OIDs& directExcludeOIDs, const std::set<std::string>& currentKeys,
+                      const std::optional<std::string>& frontmost) {
+        return e.selectSidecarApps(splitKeys, splitOIDs, routedExcludeOIDs, directExcludeOIDs, currentKeys,
+                                   frontmost);
     }
     static void reconcileSidecarMeters(ProcessTapEngine& e, const std::vector<AudioAppInfo>& splitApps,
                                        const OIDs& routedExcludeOIDs, const OIDs& directExcludeOIDs) {
@@ -211,8 +223,10 @@ struct EngineTestAccess {
     }
 
     /// The running-somewhere listener's reaction under `token` (the current arming's when none).
-    static void handleAudioWake(ProcessTapEngine& e, double eventUptime, std::optional<UUID> token = std::nullopt) {
-        e.handleAudioWake(token.value_or(*e.runningListenerToken), e.mainPipeline.targetDeviceID, eventUptime);
+    static void handleAudioWake(ProcessTapEngine& e, double eventUptime,
+                                std::optional<UUID> token = std::nullopt) {
+        e.handleAudioWake(token.value_or(*e.runningListenerToken), e.mainPipeline.targetDeviceID,
+                          eventUptime);
     }
 };
 

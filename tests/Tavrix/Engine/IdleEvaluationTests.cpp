@@ -208,7 +208,8 @@ TEST(IdleHolders, NamesAudibilityAndMixerWorkFollowTheApplicationsAndRules) {
     muted.isMuted = true;
     withRule(w.e, musicKey, muted);
     EXPECT_FALSE(EngineTestAccess::hasAudibleProcess(w.e, {music}));
-    EXPECT_EQ(EngineTestAccess::audibleAppKeys(w.e, {music, stray}), std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
+    EXPECT_EQ(EngineTestAccess::audibleAppKeys(w.e, {music, stray}),
+              std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
     withMixerEnabled(w.e, false);
     EXPECT_TRUE(EngineTestAccess::hasAudibleProcess(w.e, {music})) << "the mixer off changes no gain";
     EXPECT_FALSE(EngineTestAccess::hasAudibleProcess(w.e, {}));
@@ -219,7 +220,8 @@ TEST(IdleHolders, NamesAudibilityAndMixerWorkFollowTheApplicationsAndRules) {
     AppMixerRule system = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
     system.toneTrim = AppToneTrim{0.5, 0, 0};
     withRule(w.e, system.appKey, system);
-    EXPECT_TRUE(EngineTestAccess::silentHoldersNeedMixerProcessing(w.e, {stray})) << "a system-group trim reaches strays";
+    EXPECT_TRUE(EngineTestAccess::silentHoldersNeedMixerProcessing(w.e, {stray}))
+        << "a system-group trim reaches strays";
     withExcludedApps(w.e, {musicKey});
     EXPECT_EQ(EngineTestAccess::mainExcludedProcessObjectIDs(w.e), std::set<AudioObjectID>{music});
 }

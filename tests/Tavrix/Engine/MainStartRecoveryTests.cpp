@@ -27,7 +27,8 @@ TEST(MainStartRecovery, AStartRefusedByAnExclusiveOwnerWaitsForItAndResumesWhenI
     withApps(*w.engine, w.players());
     w.engine->setEnabled(true, {});
     ASSERT_EQ(w.engine->mainPhase(), MainPhase::starting) << "the output was free when the start was planned";
-    EngineTestAccess::removeOutputDeviceListeners(*w.engine); // only the start and the reconciliation notice the owner
+    // Only the start and the reconciliation notice the owner.
+    EngineTestAccess::removeOutputDeviceListeners(*w.engine);
     w.hw->setHogMode("Speakers", 4242);
     w.manual->runUntilIdle();
 

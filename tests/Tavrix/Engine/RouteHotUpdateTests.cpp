@@ -118,7 +118,8 @@ TEST(RouteHotUpdate, AllProcessesReplacedDestroysTheRouteOrRebuildsIt) {
         const AudioObjectID other = w.launchSecondMusicProcess(513);
         for (AudioAppInfo& a : inputs.currentApps)
             if (a.appKey == musicKey) a.processObjectIDs = {other};
-        EngineTestAccess::dropUnplannedRoutePipelines(*w.engine, 
+        EngineTestAccess::dropUnplannedRoutePipelines(
+            *w.engine,
             computePipelinePlan(inputs, "Speakers", w.engine->outputDeviceCache->devices(), {}).routes);
         EXPECT_EQ(route.aggID, noObject) << "the shrink destroys the route";
         w.manual->runUntilIdle();

@@ -152,7 +152,8 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
     family.push_back(appInfo("zz.plain", {500}));
     withApps(e, family);
     wantSidecar(e);
-    EXPECT_EQ(EngineTestAccess::selectSidecarApps(e, {}, {}, {}, {}, {}, std::nullopt).apps.back().appKey, "zz.plain");
+    EXPECT_EQ(EngineTestAccess::selectSidecarApps(e, {}, {}, {}, {}, {}, std::nullopt).apps.back().appKey,
+              "zz.plain");
     EngineTestAccess::setDesiredOn(e, false);
 }
 

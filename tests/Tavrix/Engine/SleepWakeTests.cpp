@@ -152,7 +152,8 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     w.log.clear();
 
     const ProcessTapEngine::HALReadiness ready{true, w.hw->deviceID("Speakers"), "ready", 48000};
-    EngineTestAccess::handleWakeProbeResult(w.e, "Mac woke (systemDidWake, epoch=3)", 3, epoch3Generation, ready);
+    EngineTestAccess::handleWakeProbeResult(w.e, "Mac woke (systemDidWake, epoch=3)", 3, epoch3Generation,
+                                            ready);
     EngineTestAccess::handleWakeProbeResult(w.e, "Mac woke (systemDidWake, epoch=4)", 4,
                                             w.e.state().wakeProbeGeneration - 1, ready);
     w.manual->runUntilIdle();
