@@ -3,9 +3,9 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -487,4 +487,76 @@ TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneS
     EXPECT_EQ(scenesChosen, 1);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {}; });
     EXPECT_TRUE(store.presetMenuItems(false).empty());
+}
+
+namespace {
+
+// What the settings' named senders put on the wire, byte for byte, from a fresh store.
+struct PlainSenderCase {
+    const char* label;
+    void (*change)(EQStore&);
+    bool (*holdsTheChange)(const EQStore&);
+    std::string_view frame;
+};
+
+const PlainSenderCase plainSenderCases[] = {
+    {"volume keys", [](EQStore& s) { s.setVolumeKeyInterceptEnabled(true); },
+     [](const EQStore& s) { return s.volumeKeyInterceptEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"setVolumeKeyInterceptEnabled":{"_0":true}}}})"},
+    {"volume HUD", [](EQStore& s) { s.setReplaceNativeVolumeHUD(true); },
+     [](const EQStore& s) { return s.replaceNativeVolumeHUD(); },
+     R"({"command":{"clientSeq":1,"command":{"setReplaceNativeVolumeHUD":{"_0":true}}}})"},
+    {"menu icon", [](EQStore& s) { s.setShowEQMenuIcon(true); }, [](const EQStore& s) { return s.showEQMenuIcon(); },
+     R"({"command":{"clientSeq":1,"command":{"setShowEQMenuIcon":{"_0":true}}}})"},
+    {"software master", [](EQStore& s) { s.toggleSoftwareMasterVolume(); },
+     [](const EQStore& s) { return !s.softwareMasterVolumeEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleSoftwareMasterVolume":{}}}})"},
+    {"DAW and VoIP", [](EQStore& s) { s.toggleAutoExcludeDAWVoIP(); },
+     [](const EQStore& s) { return s.autoExcludeDAWVoIP(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleAutoExcludeDAWVoIP":{}}}})"},
+    {"headphone crossfeed", [](EQStore& s) { s.toggleAutoHeadphoneCrossfeed(); },
+     [](const EQStore& s) { return !s.autoHeadphoneCrossfeed(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleAutoHeadphoneCrossfeed":{}}}})"},
+    {"menu bar scroll", [](EQStore& s) { s.toggleMenuBarScroll(); },
+     [](const EQStore& s) { return !s.menuBarScrollEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleMenuBarScroll":{}}}})"},
+    {"inverted scroll", [](EQStore& s) { s.toggleMenuBarScrollInverted(); },
+     [](const EQStore& s) { return s.menuBarScrollInverted(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleMenuBarScrollInverted":{}}}})"},
+    {"built-in mic", [](EQStore& s) { s.toggleKeepBuiltInMicForBT(); },
+     [](const EQStore& s) { return !s.keepBuiltInMicForBT(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleKeepBuiltInMicForBT":{}}}})"},
+    {"surround", [](EQStore& s) { s.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough); },
+     [](const EQStore& s) { return s.surroundPolicy() == SurroundAudioPolicy::stereoEQPassThrough; },
+     R"({"command":{"clientSeq":1,"command":{"setSurroundPolicy":{"_0":"stereoEQPassThrough"}}}})"},
+    {"ducking", [](EQStore& s) { s.toggleAutoDucking(); }, [](const EQStore& s) { return s.autoDuckingEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleAutoDucking":{}}}})"},
+    {"warm ducking", [](EQStore& s) { s.toggleWarmDucking(); },
+     [](const EQStore& s) { return !s.warmDuckingEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleWarmDucking":{}}}})"},
+    {"loudness", [](EQStore& s) { s.toggleLoudness(); }, [](const EQStore& s) { return s.loudnessEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"toggleLoudness":{}}}})"},
+    {"shortcuts", [](EQStore& s) { s.setHotKeysEnabled(false); }, [](const EQStore& s) { return !s.hotKeysEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"setHotKeysEnabled":{"_0":false}}}})"},
+    {"URL automation", [](EQStore& s) { s.setAllowExternalURLAutomation(true); },
+     [](const EQStore& s) { return s.allowExternalURLAutomation(); },
+     R"({"command":{"clientSeq":1,"command":{"setAllowExternalURLAutomation":{"_0":true}}}})"},
+    {"update checks", [](EQStore& s) { s.setAutomaticUpdateChecksEnabled(true); },
+     [](const EQStore& s) { return s.automaticUpdateChecksEnabled(); },
+     R"({"command":{"clientSeq":1,"command":{"setAutomaticUpdateChecksEnabled":{"_0":true}}}})"},
+};
+
+} // namespace
+
+TEST_F(CommandFixture, EachPlainSettingsSenderWritesItAtOnceAndSendsItsCommandUnmarkedByteForByte) {
+    for (const PlainSenderCase& c : plainSenderCases) {
+        EQStore fresh;
+        std::vector<UIToCoreMessage> frames;
+        fresh.setMessageSender([&](const UIToCoreMessage& m) { frames.push_back(m); });
+        c.change(fresh);
+        EXPECT_TRUE(c.holdsTheChange(fresh)) << c.label;
+        ASSERT_EQ(frames.size(), 1u) << c.label;
+        EXPECT_EQ(json::encode(frames[0]).value(), c.frame) << c.label;
+        EXPECT_LT(fresh.clientSeqState().pendingLocalEditDeadline(), clock.now()) << c.label << " is unmarked";
+    }
 }
