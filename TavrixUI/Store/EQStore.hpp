@@ -67,6 +67,14 @@ struct CoreStateSnapshot;
 struct UICommand;
 struct UIToCoreMessage;
 
+/// The value type of a store field, from a pointer to it.
+template <class Member> struct FieldValue;
+template <class T, class Owner> struct FieldValue<OwnedPublished<T, Owner> Owner::*> {
+    using type = T;
+};
+template <auto a, auto b> inline constexpr bool sameConstant = false;
+template <auto a> inline constexpr bool sameConstant<a, a> = true;
+
 /// The cadence of the store's meter timers.
 enum class MeterTimerMode { stopped, foregroundFast, backgroundLowPower, popoverActive, idle };
 /// What should drive the editor's live meters.
@@ -354,6 +362,26 @@ public:
     /// VoIP application in processing under automatic exclusion); otherwise drops it.
     void applyLocalMixerRule(const AppMixerRule& rule);
 
+    /// Whether `setting` points at the field of a plain setting (PlainSettings.hpp).
+#define TAVRIX_STORE_IS_SETTING(type, name, ...) || sameConstant<setting, &EQStore::name>
+    template <auto setting>
+    static constexpr bool isPlainSetting = false TAVRIX_PLAIN_SETTINGS(TAVRIX_STORE_IS_SETTING);
+#undef TAVRIX_STORE_IS_SETTING
+    /// The sender of every plain setting, named by its field: the value is written at once and
+    /// the setting's command goes unmarked. A command that carries the value is sent even for the
+    /// value held; a toggle only when the value changes, since the core flips what it holds.
+    template <auto setting>
+    void setPlain(typename FieldValue<decltype(setting)>::type value)
+        requires isPlainSetting<setting>;
+    /// The opposite of the held value, as a press of its switch asks: two quick presses are two
+    /// changes, whatever the core has answered meanwhile.
+    template <auto setting>
+    void togglePlain()
+        requires isPlainSetting<setting>
+    {
+        setPlain<setting>(!(this->*setting)());
+    }
+
     // Command methods: each changes the local copy at once, then sends.
     void setEnabled(bool on);
     void setBypass(bool bypass);
@@ -388,7 +416,7 @@ public:
     /// The preset's mode changes here at once; the core records it in its undo history.
     void setCrossfeed(CrossfeedMode mode);
     /// The flag flips at once; the core turns the EQ on when it enables loudness.
-    void toggleLoudness();
+    void toggleLoudness() { togglePlain<&EQStore::loudnessEnabled>(); }
     void setLimiterEnabled(bool enabled);
     /// The banner goes at once; the core then forgets the deleted preset.
     void dismissDeletedPresetBanner();
@@ -416,7 +444,7 @@ public:
     void clearAllAppSceneRules();
     /// Not finite: 12; otherwise within 3 to 24.
     void setDuckingDepthDB(double depthDB);
-    void toggleAutoDucking();
+    void toggleAutoDucking() { togglePlain<&EQStore::autoDuckingEnabled>(); }
     /// Forgets the last outcome, shows the check running and asks the core to check now.
     void checkForUpdatesManual();
     void openProfileLibrary() { showProfileLibrary.set(true); }
@@ -424,6 +452,7 @@ public:
     /// Opens the numeric entry for one field of one band; the entry's text is the window's.
     void beginNumericEdit(BandEditTarget target) { activeNumericEdit.set(std::move(target)); }
     void endNumericEdit() { activeNumericEdit.set(std::nullopt); }
+    /// The policy held already sends nothing.
     void setSurroundPolicy(SurroundAudioPolicy policy);
     /// The next snapshot is applied in full, whatever local edit is pending.
     void clearLocalEditProtection() { clientSeqState_.clearPendingProtection(); }
@@ -462,26 +491,25 @@ public:
     /// Nothing when it is the store's language already; otherwise written at once, sent marked.
     void setLanguage(AppLanguage language);
     void selectPreset(const std::string& id, bool recordDeviceMapping);
-    /// Flips the flag and sends the payload-less command.
     /// Volume-key interception and the HUD choice: written at once, sent unmarked.
-    void setVolumeKeyInterceptEnabled(bool enabled);
-    void setReplaceNativeVolumeHUD(bool enabled);
+    void setVolumeKeyInterceptEnabled(bool enabled) { setPlain<&EQStore::volumeKeyInterceptEnabled>(enabled); }
+    void setReplaceNativeVolumeHUD(bool enabled) { setPlain<&EQStore::replaceNativeVolumeHUD>(enabled); }
     /// The settings switches that store the user's choice: written at once, sent unmarked.
-    void setHotKeysEnabled(bool enabled);
-    void setAllowExternalURLAutomation(bool allowed);
+    void setHotKeysEnabled(bool enabled) { setPlain<&EQStore::hotKeysEnabled>(enabled); }
+    void setAllowExternalURLAutomation(bool allowed) { setPlain<&EQStore::allowExternalURLAutomation>(allowed); }
     void setLiveAllAppMeters(bool enabled);
-    void setAutomaticUpdateChecksEnabled(bool enabled);
-    void setShowEQMenuIcon(bool shown);
+    void setAutomaticUpdateChecksEnabled(bool enabled) { setPlain<&EQStore::automaticUpdateChecksEnabled>(enabled); }
+    void setShowEQMenuIcon(bool shown) { setPlain<&EQStore::showEQMenuIcon>(shown); }
     void setLaunchAtLoginEnabled(bool enabled);
     /// The settings switches that flip: the flag flips at once and the payload-less toggle goes
     /// unmarked, so two quick presses are two toggles.
-    void toggleMenuBarScroll();
-    void toggleMenuBarScrollInverted();
-    void toggleWarmDucking();
-    void toggleAutoExcludeDAWVoIP();
-    void toggleAutoHeadphoneCrossfeed();
-    void toggleKeepBuiltInMicForBT();
-    void toggleSoftwareMasterVolume();
+    void toggleMenuBarScroll() { togglePlain<&EQStore::menuBarScrollEnabled>(); }
+    void toggleMenuBarScrollInverted() { togglePlain<&EQStore::menuBarScrollInverted>(); }
+    void toggleWarmDucking() { togglePlain<&EQStore::warmDuckingEnabled>(); }
+    void toggleAutoExcludeDAWVoIP() { togglePlain<&EQStore::autoExcludeDAWVoIP>(); }
+    void toggleAutoHeadphoneCrossfeed() { togglePlain<&EQStore::autoHeadphoneCrossfeed>(); }
+    void toggleKeepBuiltInMicForBT() { togglePlain<&EQStore::keepBuiltInMicForBT>(); }
+    void toggleSoftwareMasterVolume() { togglePlain<&EQStore::softwareMasterVolumeEnabled>(); }
     void toggleAutoDeviceProfiles();
     void sendBareCommand(UICommand command);
     void requestDiagnostics(bool includeNames, bool copyToClipboard);

@@ -119,8 +119,6 @@ void EQStore::setCrossfeed(CrossfeedMode mode) {
     send(UICommand::SetCrossfeed{mode}, true);
 }
 
-void EQStore::toggleLoudness() { toggleFieldAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
-
 void EQStore::setLimiterEnabled(bool enabled) {
     EQPreset edited = preset();
     edited.limiterEnabled = enabled;
@@ -141,26 +139,8 @@ void EQStore::setEQWindowPinned(bool pinned) {
     send(UICommand::SetEQWindowPinned{pinned}, false);
 }
 
-void EQStore::setVolumeKeyInterceptEnabled(bool enabled) {
-    setFieldAndSend<UICommand::SetVolumeKeyInterceptEnabled>(volumeKeyInterceptEnabled, enabled);
-}
-
-void EQStore::setReplaceNativeVolumeHUD(bool enabled) {
-    setFieldAndSend<UICommand::SetReplaceNativeVolumeHUD>(replaceNativeVolumeHUD, enabled);
-}
-
-void EQStore::setHotKeysEnabled(bool enabled) { setFieldAndSend<UICommand::SetHotKeysEnabled>(hotKeysEnabled, enabled); }
-
-void EQStore::setAllowExternalURLAutomation(bool allowed) {
-    setFieldAndSend<UICommand::SetAllowExternalURLAutomation>(allowExternalURLAutomation, allowed);
-}
-
 void EQStore::setLiveAllAppMeters(bool enabled) {
     setFieldAndSend<UICommand::SetLiveAllAppMeters>(liveAllAppMeters, enabled);
-}
-
-void EQStore::setAutomaticUpdateChecksEnabled(bool enabled) {
-    setFieldAndSend<UICommand::SetAutomaticUpdateChecksEnabled>(automaticUpdateChecksEnabled, enabled);
 }
 
 void EQStore::addBand(double freq, double gain) {

@@ -37,38 +37,8 @@ void EQStore::setDuckingDepthDB(double depthDB) {
     send(UICommand::SetDuckingDepthDB{sanitized}, false);
 }
 
-void EQStore::toggleAutoDucking() { toggleFieldAndSend(autoDuckingEnabled, UICommand::ToggleAutoDucking{}, false); }
-
-void EQStore::setShowEQMenuIcon(bool shown) { setFieldAndSend<UICommand::SetShowEQMenuIcon>(showEQMenuIcon, shown); }
-
 void EQStore::setLaunchAtLoginEnabled(bool enabled) {
     setFieldAndSend<UICommand::SetLaunchAtLogin>(launchAtLoginEnabled, enabled);
-}
-
-void EQStore::toggleMenuBarScroll() {
-    toggleFieldAndSend(menuBarScrollEnabled, UICommand::ToggleMenuBarScroll{}, false);
-}
-
-void EQStore::toggleMenuBarScrollInverted() {
-    toggleFieldAndSend(menuBarScrollInverted, UICommand::ToggleMenuBarScrollInverted{}, false);
-}
-
-void EQStore::toggleWarmDucking() { toggleFieldAndSend(warmDuckingEnabled, UICommand::ToggleWarmDucking{}, false); }
-
-void EQStore::toggleAutoExcludeDAWVoIP() {
-    toggleFieldAndSend(autoExcludeDAWVoIP, UICommand::ToggleAutoExcludeDAWVoIP{}, false);
-}
-
-void EQStore::toggleAutoHeadphoneCrossfeed() {
-    toggleFieldAndSend(autoHeadphoneCrossfeed, UICommand::ToggleAutoHeadphoneCrossfeed{}, false);
-}
-
-void EQStore::toggleKeepBuiltInMicForBT() {
-    toggleFieldAndSend(keepBuiltInMicForBT, UICommand::ToggleKeepBuiltInMicForBT{}, false);
-}
-
-void EQStore::toggleSoftwareMasterVolume() {
-    toggleFieldAndSend(softwareMasterVolumeEnabled, UICommand::ToggleSoftwareMasterVolume{}, false);
 }
 
 void EQStore::toggleAutoDeviceProfiles() {
@@ -82,10 +52,38 @@ void EQStore::checkForUpdatesManual() {
 }
 
 void EQStore::setSurroundPolicy(SurroundAudioPolicy policy) {
-    if (policy == surroundPolicy()) return;
-    surroundPolicy.set(policy);
-    send(UICommand::SetSurroundPolicy{policy}, false);
+    if (policy != surroundPolicy()) setPlain<&EQStore::surroundPolicy>(policy);
 }
+
+namespace {
+/// The command that changes each plain setting, by its field.
+template <auto setting> struct PlainCommand;
+#define TAVRIX_STORE_SETTING_COMMAND(valueType, name, initial, kind, Command)                                      \
+    template <> struct PlainCommand<&EQStore::name> {                                                              \
+        using type = UICommand::Command;                                                                           \
+    };
+TAVRIX_PLAIN_SETTINGS(TAVRIX_STORE_SETTING_COMMAND)
+#undef TAVRIX_STORE_SETTING_COMMAND
+} // namespace
+
+template <auto setting>
+void EQStore::setPlain(typename FieldValue<decltype(setting)>::type value)
+    requires isPlainSetting<setting>
+{
+    using Command = typename PlainCommand<setting>::type;
+    auto& field = this->*setting;
+    Command command;
+    if constexpr (requires { command.value; })
+        command.value = value;
+    else if (field() == value)
+        return;
+    field.set(value);
+    send(std::move(command), false);
+}
+
+#define TAVRIX_STORE_SETTING_SENDER(type, name, ...) template void EQStore::setPlain<&EQStore::name>(type);
+TAVRIX_PLAIN_SETTINGS(TAVRIX_STORE_SETTING_SENDER)
+#undef TAVRIX_STORE_SETTING_SENDER
 
 void EQStore::presentApplicationPicker(
     std::optional<std::string> directory,

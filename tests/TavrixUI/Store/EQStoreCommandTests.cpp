@@ -560,3 +560,61 @@ TEST_F(CommandFixture, EachPlainSettingsSenderWritesItAtOnceAndSendsItsCommandUn
         EXPECT_LT(fresh.clientSeqState().pendingLocalEditDeadline(), clock.now()) << c.label << " is unmarked";
     }
 }
+
+namespace {
+
+bool otherThan(bool value) { return !value; }
+SurroundAudioPolicy otherThan(SurroundAudioPolicy value) {
+    return value == SurroundAudioPolicy::autoBypass ? SurroundAudioPolicy::stereoEQPassThrough
+                                                    : SurroundAudioPolicy::autoBypass;
+}
+
+// One plain setting through the store's sender, as its description names it: a value command is
+// sent for every value asked, a toggle only for one that differs from the value held.
+template <auto setting, class Command> void expectSentAsDescribed(const char* name) {
+    SCOPED_TRACE(name);
+    dispatch::FakeClock clock{1000.0};
+    dispatch::ScopedClock scoped{clock};
+    EQStore store;
+    std::vector<UICommand> sent;
+    store.setMessageSender(
+        [&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); });
+    constexpr bool carriesTheValue = requires(Command c) { c.value; };
+    const auto held = (store.*setting)();
+
+    store.setPlain<setting>(held);
+    EXPECT_EQ((store.*setting)(), held);
+    EXPECT_EQ(sent.size(), carriesTheValue ? 1u : 0u) << "the value held";
+
+    sent.clear();
+    store.setPlain<setting>(otherThan(held));
+    EXPECT_EQ((store.*setting)(), otherThan(held));
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_TRUE(sent[0].is<Command>());
+    if constexpr (carriesTheValue) {
+        EXPECT_EQ(std::get<Command>(sent[0].value).value, otherThan(held));
+    }
+    EXPECT_LT(store.clientSeqState().pendingLocalEditDeadline(), clock.now()) << "unmarked";
+
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(held)>, bool>) {
+        sent.clear();
+        store.togglePlain<setting>();
+        store.togglePlain<setting>();
+        EXPECT_EQ((store.*setting)(), otherThan(held)) << "two presses end where they began";
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(sent[0].is<Command>() && sent[1].is<Command>());
+        if constexpr (carriesTheValue) {
+            EXPECT_EQ(std::get<Command>(sent[0].value).value, held);
+            EXPECT_EQ(std::get<Command>(sent[1].value).value, otherThan(held));
+        }
+    }
+}
+
+} // namespace
+
+TEST(PlainSettingSenders, EachSettingIsWrittenAndSendsTheCommandItsDescriptionNames) {
+#define TAVRIX_EXPECT_SENDER(type, name, initial, kind, Command)                                                       \
+    expectSentAsDescribed<&EQStore::name, UICommand::Command>(#name);
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_EXPECT_SENDER)
+#undef TAVRIX_EXPECT_SENDER
+}
