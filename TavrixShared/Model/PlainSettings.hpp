@@ -11,9 +11,10 @@
 #include <optional>
 
 // X(type, name, default, kind, command): a type is one token, no template arguments; the command
-// is the UICommand case that changes the setting. Kind `stored`: the command does nothing but
-// store it (a value is saved at once, a toggle flips it and saves after the debounce); kind
-// `own`: the controller has an operation of its own for it.
+// is the UICommand case that changes the setting, which the UI's store sends for it (`setPlain`,
+// `togglePlain`) and the core routes. Kind `stored`: the command does nothing but store it (a
+// value is saved at once, a toggle flips it and saves after the debounce); kind `own`: the
+// controller has an operation of its own for it.
 #define TAVRIX_PLAIN_SETTINGS(X)                                                                                      \
     X(bool, volumeKeyInterceptEnabled, false, own, SetVolumeKeyInterceptEnabled)                                       \
     X(bool, replaceNativeVolumeHUD, false, own, SetReplaceNativeVolumeHUD)                                             \

@@ -72,6 +72,7 @@ template <class Member> struct FieldValue;
 template <class T, class Owner> struct FieldValue<OwnedPublished<T, Owner> Owner::*> {
     using type = T;
 };
+/// Two constants of one type and value; constants of different types are never the same.
 template <auto a, auto b> inline constexpr bool sameConstant = false;
 template <auto a> inline constexpr bool sameConstant<a, a> = true;
 

@@ -73,10 +73,11 @@ void EQStore::setPlain(typename FieldValue<decltype(setting)>::type value)
     using Command = typename PlainCommand<setting>::type;
     auto& field = this->*setting;
     Command command;
-    if constexpr (requires { command.value; })
+    if constexpr (requires { command.value; }) {
         command.value = value;
-    else if (field() == value)
+    } else if (field() == value) {
         return;
+    }
     field.set(value);
     send(std::move(command), false);
 }
