@@ -34,12 +34,18 @@ void forEachRect(QPainter& painter, const QRegion& region, const std::function<v
 }
 
 void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::function<void(const QRect&)>& paint) {
-    painter.save();
+    // A painter without a clip of its own is left without one: saving and restoring its whole
+    // state costs about as much as a clip.
+    const bool clipped = painter.hasClipping();
+    if (clipped) painter.save();
     for (const QRect& r : rects) {
         painter.setClipRect(r);
         paint(r);
     }
-    painter.restore();
+    if (clipped)
+        painter.restore();
+    else
+        painter.setClipping(false);
 }
 
 std::vector<QRect> columnStrips(const QRegion& region) {
@@ -94,6 +100,8 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     size_ = size;
     dpr_ = dpr;
     valid_ = true;
+    // The view reads the bytes the drawing is about to change or let go.
+    opaqueView_ = QImage();
     if (size.isEmpty()) {
         image_ = QImage();
         return image_;
@@ -120,6 +128,13 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     else
         drawImage();
     if (!opaque_.isEmpty() && !isOpaque(image_, opaque_, dpr)) opaque_ = QRegion();
+    // The same bytes read as pixels without alpha: where every one is opaque the raster engine
+    // copies their rows instead of blending them, onto a target of either 32-bit format.
+    if (!opaque_.isEmpty()) {
+        opaqueView_ = QImage(image_.constBits(), image_.width(), image_.height(), image_.bytesPerLine(),
+                             QImage::Format_RGB32);
+        opaqueView_.setDevicePixelRatio(dpr);
+    }
     inked_ = QRectF(ink_.x() * dpr, ink_.y() * dpr, ink_.width() * dpr, ink_.height() * dpr)
                  .toAlignedRect()
                  .intersected(image_.rect());
@@ -220,30 +235,47 @@ bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const 
     return !inkedRects(exposed, size).empty();
 }
 
+void LayerImageCache::readInkOnSecondCopy() {
+    if (copies_ < 2 && ++copies_ == 2) image_.width() * image_.height() >= mappedArea ? mapInk() : boundInk();
+}
+
+void LayerImageCache::paintInOneDraw(QPainter& target, const QRegion& exposed, QSize size, qreal dpr,
+                                     const Draw& draw) {
+    const QImage& img = image(size, dpr, draw);
+    if (img.isNull()) return;
+    // Under a clip of many rectangles the raster engine blends row by row and hands batches of
+    // about a hundred rows to its thread pool.
+    if (img.height() > 64) return paint(target, exposed, size, dpr, draw);
+    readInkOnSecondCopy();
+    QRect bounds;
+    for (const QRect& r : inkedRects(exposed, size)) bounds |= r;
+    if (!bounds.isEmpty()) drawImagePart(target, img, bounds);
+}
+
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     const QImage& img = image(size, dpr, draw);
     if (img.isNull()) return;
     const auto copy = [&](const QRect& r) { drawImagePart(target, img, r); };
-    // The raster engine copies rows straight into a target of the image's own format; into any
-    // other it would convert pixel by pixel, slower than blending.
+    // An opaque pixel blended over anything is that pixel; the engine copies the rows of an image
+    // without alpha into a 32-bit image of either format at full opacity, shifted by whole pixels
+    // or scaled by a whole ratio. Elsewhere it would convert them pixel by pixel.
     const QPaintDevice* device = target.paintEngine() ? target.paintEngine()->paintDevice() : nullptr;
-    const bool copiesRows = !opaque_.isEmpty() && device && device->devType() == QInternal::Image &&
-                            static_cast<const QImage*>(device)->format() == img.format() &&
+    const QImage::Format format =
+        device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device)->format() : QImage::Format_Invalid;
+    const bool copiesRows = !opaqueView_.isNull() &&
+                            (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) &&
                             target.compositionMode() == QPainter::CompositionMode_SourceOver &&
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
-    if (copies_ < 2 && ++copies_ == 2) img.width() * img.height() >= mappedArea ? mapInk() : boundInk();
+    readInkOnSecondCopy();
     const std::vector<QRect> rects = inkedRects(exposed, size);
     if (rects.empty()) return;
     forEachRect(target, rects, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
-        // An opaque pixel blended over anything is that pixel.
+        if (std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
+            return drawImagePart(target, opaqueView_, r);
         const QRegion opaque = opaque_.intersected(r);
-        if (!opaque.isEmpty()) {
-            target.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect& o : opaque) copy(o);
-            target.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
+        for (const QRect& o : opaque) drawImagePart(target, opaqueView_, o);
         for (const QRect& rest : QRegion(r).subtracted(opaque)) copy(rest);
     });
 }

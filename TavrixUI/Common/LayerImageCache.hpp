@@ -23,7 +23,7 @@ namespace tavrix {
 void drawImagePart(QPainter& painter, const QImage& image, const QRect& part);
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
-/// The same over rectangles that do not overlap.
+/// The same over rectangles that do not overlap; the painter's other state is left as `paint` sets it.
 void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::function<void(const QRect&)>& paint);
 /// `region` as rectangles that share no column unless they share its whole width: a region of
 /// rows cut into bands, each band a rectangle as wide as its row, cut where any rectangle starts
@@ -46,6 +46,11 @@ public:
     /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
     /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
+    /// The same for a small image in one draw of the rectangle around those parts, under the
+    /// painter's own clip alone: `exposed` must be all the painter may paint over the image (its
+    /// paint event's region). A round widget's region is a rectangle a row, and a clip set for each
+    /// costs many times their pixels. A taller image is copied as by `paint`.
+    void paintInOneDraw(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// Whether `paint` would copy anything under `exposed`, drawing first when stale: a layer
     /// whose ink misses a repaint begins no painter.
     bool inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
@@ -69,6 +74,8 @@ public:
     uint64_t renderCount() const { return renderCount_; }
 
 private:
+    /// From the second copy on, copies are cut to the ink the image shows.
+    void readInkOnSecondCopy();
     /// Reads, for every band of rows, the columns where the image has a pixel that is not clear.
     void mapInk();
     /// Cuts the ink, in a small image, down to the rectangle around its pixels that are not clear.
@@ -83,6 +90,8 @@ private:
     /// The last drawing's ink in the image's pixels: all that a redraw clears.
     QRect inked_;
     QRegion opaque_;
+    /// While `opaque_` holds, the image's own bytes as an image without alpha.
+    QImage opaqueView_;
     /// Per band of rows of the image, the first inked column and the one after the last.
     std::vector<std::pair<int, int>> inkColumns_;
     /// Copies of the drawing so far, up to the one that maps its ink.

@@ -104,7 +104,8 @@ void BandHandle::paintEvent(QPaintEvent* event) {
     if (drawnBelowWhileResting_ && !isHighlighted()) return;
     if (!inks(event->region())) return;
     QPainter p(this);
-    paintLook(p, event->region());
+    // The handle's round mask leaves a region of a rectangle a row.
+    look_.paintInOneDraw(p, event->region(), QWidget::size(), devicePixelRatioF(), lookDrawing());
 }
 
 LayerImageCache::Draw BandHandle::lookDrawing() {

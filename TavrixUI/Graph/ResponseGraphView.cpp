@@ -211,10 +211,11 @@ protected:
             const QRegion exposed = event->region().intersected(h->geometry()).translated(-h->pos());
             if (!h->inks(exposed)) continue;
             if (!p) p.emplace(this);
-            p->save();
+            // A copy changes no state but its clip, which it leaves off: a whole-pixel shift and
+            // back is all there is to undo.
             p->translate(h->pos());
             h->paintLook(*p, exposed);
-            p->restore();
+            p->translate(-h->pos());
         }
     }
 

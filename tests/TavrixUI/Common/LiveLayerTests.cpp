@@ -387,12 +387,19 @@ TEST(LayerImageCache, CopiesCutToTheInkTheyFindGiveTheVeryPixelsOfTheWholeImageB
                 p.setClipRegion(exposures[i]);
                 p.drawImage(QRectF(0, 0, 100, 60), layer);
             }
-            QImage target = under;
+            QImage target = under, inOneDraw = under;
             {
                 QPainter p(&target);
                 cache.paint(p, exposures[i], {100, 60}, dpr, draw);
             }
+            {
+                // Taller than a handle: copied rectangle by rectangle all the same.
+                QPainter p(&inOneDraw);
+                p.setClipRegion(exposures[i]);
+                cache.paintInOneDraw(p, exposures[i], {100, 60}, dpr, draw);
+            }
             EXPECT_EQ(target, expected) << "ratio " << dpr << ", exposure " << i;
+            EXPECT_EQ(inOneDraw, expected) << "in one draw, ratio " << dpr << ", exposure " << i;
         }
     }
 }
@@ -564,6 +571,7 @@ TEST(LayerImageCache, ASmallImageFromItsSecondCopyOnCopiesTheRectangleAroundItsI
         {"below the dot, inside the declared ink", QRegion(2, 23, 25, 4), false},
         {"a strip across the top and one down the right", QRegion(0, 0, 28, 3) + QRegion(24, 0, 4, 28), false},
         {"strips that reach the dot's edge", QRegion(0, 0, 8, 28) + QRegion(0, 20, 28, 8), true},
+        {"a round mask's rows", QRegion(0, 0, 28, 28, QRegion::Ellipse) - QRegion(0, 0, 28, 9), true},
     };
     QImage under(28, 28, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < under.height(); ++y)
@@ -587,12 +595,19 @@ TEST(LayerImageCache, ASmallImageFromItsSecondCopyOnCopiesTheRectangleAroundItsI
                 p.setClipRegion(c.exposed);
                 p.drawImage(QRectF(0, 0, 28, 28), layer);
             }
-            QImage target = under;
+            QImage target = under, inOneDraw = under;
             {
                 QPainter p(&target);
                 cache.paint(p, c.exposed, {28, 28}, dpr, drawn);
             }
+            {
+                // A paint event's painter: clipped to the region it is handed.
+                QPainter p(&inOneDraw);
+                p.setClipRegion(c.exposed);
+                cache.paintInOneDraw(p, c.exposed, {28, 28}, dpr, drawn);
+            }
             EXPECT_EQ(target, expected) << c.name << ", ratio " << dpr;
+            EXPECT_EQ(inOneDraw, expected) << c.name << ", in one draw, ratio " << dpr;
         }
         EXPECT_EQ(cache.renderCount(), 1u);
     }
@@ -622,13 +637,15 @@ TEST(LayerImageCache, CopiesAtEveryRatioWriteEveryPixelTheirRegionCoversAsTheWho
     const QColor mark(1, 2, 3);
     std::mt19937 random(103);
     const auto between = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    // A window's image of either format: an opaque drawing's rows are copied into both.
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
     for (const qreal dpr : {1.0, 1.25, 1.5, 1.75, 2.0})
         for (const bool isOpaque : {true, false}) {
             LayerImageCache cache;
             const LayerImageCache::Draw draw = isOpaque ? LayerImageCache::Draw(opaque(cache)) : strokes;
             const QImage layer = cache.image(size, dpr, draw);
             const auto blank = [&] {
-                QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                QImage image((QSizeF(size) * dpr).toSize(), format);
                 image.setDevicePixelRatio(dpr);
                 image.fill(mark);
                 return image;
@@ -661,8 +678,8 @@ TEST(LayerImageCache, CopiesAtEveryRatioWriteEveryPixelTheirRegionCoversAsTheWho
                             if (covered.pixelColor(x, y) == Qt::white && target.pixelColor(x, y) == mark) ++unwritten;
                     ASSERT_EQ(unwritten, 0) << "ratio " << dpr << ", copy " << i;
                 }
-                ASSERT_TRUE(target == expected) << "ratio " << dpr << (isOpaque ? ", opaque" : ", strokes") << ", copy "
-                                                << i;
+                ASSERT_TRUE(target == expected) << "format " << format << ", ratio " << dpr
+                                                << (isOpaque ? ", opaque" : ", strokes") << ", copy " << i;
             }
         }
 }
