@@ -228,6 +228,29 @@ std::vector<QRect> LayerImageCache::inkedRects(const QRegion& exposed, QSize siz
     return rects;
 }
 
+namespace {
+
+/// Joins, in place, each rectangle to one right above it over the very same columns. A region
+/// comes cut into bands wherever any of its rectangles starts or ends, and each piece a copy
+/// draws sets up a clip of its own; at a fractional ratio a piece's device pixels are rounded
+/// from its own edges, so only there the pieces stay as they are.
+void joinStacked(std::vector<QRect>& rects) {
+    size_t kept = 0;
+    for (const QRect& r : rects) {
+        const auto end = rects.begin() + std::ptrdiff_t(kept);
+        const auto above = std::find_if(rects.begin(), end, [&](const QRect& o) {
+            return o.left() == r.left() && o.right() == r.right() && o.bottom() + 1 == r.top();
+        });
+        if (above != end)
+            above->setBottom(r.bottom());
+        else
+            rects[kept++] = r;
+    }
+    rects.resize(kept);
+}
+
+} // namespace
+
 bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     if (image(size, dpr, draw).isNull()) return false;
     // Without a map the copies are cut to the ink's rectangle alone.
@@ -268,8 +291,9 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
     readInkOnSecondCopy();
-    const std::vector<QRect> rects = inkedRects(exposed, size);
+    std::vector<QRect> rects = inkedRects(exposed, size);
     if (rects.empty()) return;
+    if (dpr == std::floor(dpr)) joinStacked(rects);
     forEachRect(target, rects, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         if (std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
