@@ -41,6 +41,7 @@ public:
 
     void setProc(int slot, coreaudio::IOProc fn, void* client);
     void clearProc(int slot);
+    void clearProcs() { for (int s = 0; s < slotCount; ++s) clearProc(s); }
     /// Returns when no procedure call is in flight (at once on the data thread itself).
     void waitIdle() const;
 

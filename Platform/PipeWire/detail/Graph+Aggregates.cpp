@@ -221,13 +221,15 @@ void Graph::startFilter(Aggregate& g) {
     g.filter = std::move(filter);
 }
 
-void Graph::createHold(Aggregate& g, const Tap& t) {
-    // A sink of our own that the tapped streams move to, so they leave their own sink: it dies with
-    // our connection, and the session manager then links them back where they were.
-    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++ownNodeCount_);
+const std::string& Graph::holdFor(const Tap& t) {
     std::string positions = "[ ";
     for (const auto& c : channelNames(t.positions)) positions += c + " ";
     positions += "]";
+    Hold& hold = holds_[positions];
+    if (hold.proxy) return hold.name;
+    // A sink of our own that the tapped streams move to, so they leave their own sink: it dies with
+    // our connection, and the session manager then links them back where they were.
+    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++ownNodeCount_);
     pw_properties* props = pw_properties_new(
         "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION, "Tavrix",
         PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", "audio.position", positions.c_str(), PW_KEY_PRIORITY_SESSION, "0",
@@ -238,17 +240,56 @@ void Graph::createHold(Aggregate& g, const Tap& t) {
     auto* proxy = static_cast<pw_proxy*>(
         pw_core_create_object(core_, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);
-    if (!proxy) return;
-    g.holds[t.uid] = proxy;
-    g.holdNames[t.uid] = name;
+    hold.proxy = proxy;
+    hold.name = name;
+    return hold.name;
+}
+
+bool Graph::isHold(const std::string& nodeName) const {
+    return std::any_of(holds_.begin(), holds_.end(), [&](const auto& h) { return h.second.name == nodeName; });
+}
+
+void Graph::dropHolds() {
+    for (auto& [layout, hold] : holds_)
+        if (hold.proxy) pw_proxy_destroy(hold.proxy);
+    holds_.clear();
+    heldBy_.clear();
+    releasing_.clear();
 }
 
 void Graph::stopFilter(Aggregate& g) {
-    for (auto& [uid, proxy] : g.holds) pw_proxy_destroy(proxy);
-    g.holds.clear();
-    g.holdNames.clear();
-    if (g.filter) g.filter->destroy();
+    if (!g.filter) return;
+    if (core_ && !lost_ && !shuttingDown_) {
+        // No call once the stop returns; the node itself goes a moment later.
+        g.filter->clearProcs();
+        const auto now = std::chrono::steady_clock::now();
+        retiring_.push_back({std::move(g.filter), now + retireAfter});
+        armRelease(now);
+    } else {
+        g.filter->destroy();
+    }
     g.filter.reset();
+}
+
+void Graph::retireDue(std::chrono::steady_clock::time_point now) {
+    std::erase_if(retiring_, [&](Retiring& r) {
+        if (now < r.until) return false;
+        r.filter->destroy();
+        return true;
+    });
+}
+
+void Graph::armRelease(std::chrono::steady_clock::time_point now) {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const auto& [subject, until] : releasing_)
+        if (!next || until < *next) next = until;
+    for (const auto& r : retiring_)
+        if (!next || r.until < *next) next = r.until;
+    if (!next) return;
+    const auto wait = std::max<std::int64_t>(
+        1'000'000, std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now).count());
+    timespec t{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
+    pw_loop_update_timer(pw_thread_loop_get_loop(loop_), releaseTimer_, &t, nullptr, false);
 }
 
 void Graph::dropLink(OwnLink& link) {
@@ -348,6 +389,8 @@ void Graph::reconcile() {
     }
 
     std::map<std::uint32_t, std::string> targets;
+    std::map<std::uint32_t, ca::AudioObjectID> heldBy;
+    std::set<std::string> holdsInUse;
     std::set<std::pair<std::uint32_t, std::uint32_t>> wanted;
     for (auto& g : aggregates_) {
         if (!g->filter) continue;
@@ -362,10 +405,14 @@ void Graph::reconcile() {
             const std::string prefix = "tap" + std::to_string(k) + "_";
             // A description rewritten in place may have become a muted one.
             const bool muted = t->desc.muteBehavior != ca::TapMuteBehavior::unmuted;
-            if (muted && !g->holdNames.count(t->uid)) createHold(*g, *t);
+            const std::string hold = muted ? holdFor(*t) : std::string();
+            if (muted) holdsInUse.insert(hold);
             for (auto& [gid, n] : nodes_) {
                 if (!tapCaptures(*t, *n)) continue;
-                if (muted) targets[n->id] = g->holdNames[t->uid];
+                if (muted && !hold.empty()) {
+                    targets[n->id] = hold;
+                    heldBy[n->id] = g->id;
+                }
                 for (const auto& [sid, sp] : ports_) {
                     if (sp.node != n->id || !sp.output || sp.monitor) continue;
                     for (const auto& [iid, ip] : inputs)
@@ -400,6 +447,12 @@ void Graph::reconcile() {
             }
         }
     }
+    const auto now = std::chrono::steady_clock::now();
+    // A retiring node keeps the links it has.
+    for (const auto& r : retiring_)
+        for (const auto& [key, link] : ourLinks_)
+            for (std::uint32_t port : {key.first, key.second})
+                if (auto p = ports_.find(port); p != ports_.end() && p->second.node == r.filter->nodeID()) wanted.insert(key);
     for (auto it = ourLinks_.begin(); it != ourLinks_.end();) {
         if (wanted.count(it->first)) {
             ++it;
@@ -410,11 +463,30 @@ void Graph::reconcile() {
         it = ourLinks_.erase(it);
     }
     std::vector<std::uint32_t> cleared;
-    for (const auto& [subject, value] : ourTargets_)
-        if (!targets.count(subject)) cleared.push_back(subject);
+    std::erase_if(releasing_, [&](const auto& r) { return targets.count(r.first) || !ourTargets_.count(r.first); });
+    for (const auto& [subject, value] : ourTargets_) {
+        if (targets.count(subject)) continue;
+        if (now < releasing_.try_emplace(subject, now + releaseGrace).first->second) {
+            holdsInUse.insert(value);
+            if (auto h = heldBy_.find(subject); h != heldBy_.end()) heldBy.insert(*h);
+            continue;
+        }
+        releasing_.erase(subject);
+        cleared.push_back(subject);
+    }
     for (std::uint32_t s : cleared) setTarget(s, nullptr);
+    heldBy_ = std::move(heldBy);
     for (const auto& [subject, value] : targets)
         if (auto it = ourTargets_.find(subject); it == ourTargets_.end() || it->second != value) setTarget(subject, &value);
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        if (holdsInUse.count(it->second.name)) {
+            ++it;
+            continue;
+        }
+        if (it->second.proxy) pw_proxy_destroy(it->second.proxy);
+        it = holds_.erase(it);
+    }
+    armRelease(now);
 }
 
 } // namespace tavrix::pipewire::detail

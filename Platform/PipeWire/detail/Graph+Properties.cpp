@@ -138,7 +138,7 @@ std::vector<Node*> Graph::streamDevices(const Node& stream) const {
             // Through one of our nodes the stream plays on that aggregate's clock device.
             for (auto& g : aggregates_) {
                 bool mine = g->filter && g->filter->nodeID() == other->id;
-                for (const auto& [uid, name] : g->holdNames) mine = mine || name == other->name;
+                if (auto h = heldBy_.find(stream.id); h != heldBy_.end() && isHold(other->name)) mine = mine || h->second == g->id;
                 if (mine) add(clockOf(*g));
             }
             linked = true;

@@ -87,6 +87,12 @@ struct Callbacks {
         }
     }
     static void checkLinks(void* data, std::uint64_t) { static_cast<Graph*>(data)->checkLinks(); }
+    static void release(void* data, std::uint64_t) {
+        auto* g = static_cast<Graph*>(data);
+        Graph::Lock state(g->mutex_);
+        g->retireDue(std::chrono::steady_clock::now());
+        g->reconcile();
+    }
     static void reconnect(void* data, std::uint64_t) {
         auto* g = static_cast<Graph*>(data);
         if (g->lost_ && g->core_) g->closeCore();
@@ -158,6 +164,7 @@ Graph::Graph(LogSink log) : log_(std::move(log)), ownPID_(std::int32_t(::getpid(
     reconnectTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::reconnect, this);
     defaultsTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkDefaults, this);
     linksTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkLinks, this);
+    releaseTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::release, this);
     ownProcessID_ = newID();
     pw_thread_loop_start(loop_);
 }
@@ -169,8 +176,8 @@ Graph::~Graph() {
         Lock state(mutex_);
         for (auto& g : aggregates_) stopFilter(*g);
         // What we set on other programs' streams goes with us.
-        for (const auto& [subject, value] : ourTargets_) setTarget(subject, nullptr);
-        ourTargets_.clear();
+        const auto targets = ourTargets_;
+        for (const auto& [subject, value] : targets) setTarget(subject, nullptr);
         for (auto& r : registrations_) r.live->store(false);
         registrations_.clear();
     }
@@ -188,6 +195,7 @@ Graph::~Graph() {
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), reconnectTimer_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), defaultsTimer_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), linksTimer_);
+    pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), releaseTimer_);
     pw_context_destroy(context_);
     pw_thread_loop_destroy(loop_);
 }
@@ -232,10 +240,9 @@ void Graph::closeCore() {
         for (auto& [key, link] : ourLinks_) dropLink(*link);
         ourLinks_.clear();
         boundLinks_.clear();
-        for (auto& g : aggregates_) {
-            for (auto& [uid, proxy] : g->holds) pw_proxy_destroy(proxy);
-            g->holds.clear();
-        }
+        dropHolds();
+        for (auto& r : retiring_) r.filter->destroy();
+        retiring_.clear();
         for (auto& g : lostAggregates_) stopFilter(*g);
         lostAggregates_.clear();
         nodes_.clear();

@@ -145,9 +145,6 @@ struct Aggregate {
     std::uint32_t bufferFrames = 0;
     std::vector<Proc> procs;
     std::shared_ptr<FilterNode> filter;
-    // The hold sinks of its muted taps while it runs: the streams they take off their sink play there.
-    std::map<std::string, pw_proxy*> holds; // tap UID -> sink proxy
-    std::map<std::string, std::string> holdNames;
     std::vector<std::string> filterTaps; // the tap UIDs of the filter's inputs, in order
     std::vector<std::string> filterSubs; // the sub-device UIDs of its outputs, in order
 
@@ -156,6 +153,12 @@ struct Aggregate {
             if (p.started) return true;
         return false;
     }
+};
+
+/// A sink of ours that muted streams play to, off their own sink.
+struct Hold {
+    pw_proxy* proxy = nullptr;
+    std::string name;
 };
 
 struct Registration {
@@ -278,7 +281,13 @@ private:
     ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
     void startFilter(Aggregate& g);
     void stopFilter(Aggregate& g);
-    void createHold(Aggregate& g, const Tap& t);
+    /// The hold of the tap's channel layout, made when first asked for.
+    const std::string& holdFor(const Tap& t);
+    bool isHold(const std::string& nodeName) const;
+    void dropHolds();
+    /// Destroys the retired nodes whose time is up, and arms the release timer for what waits.
+    void retireDue(std::chrono::steady_clock::time_point now);
+    void armRelease(std::chrono::steady_clock::time_point now);
     void setTarget(std::uint32_t subject, const std::string* value);
     void dropLink(OwnLink& link);
     /// Remakes the links of ours that stayed short of paused or active (the daemon can leave a link
@@ -300,6 +309,7 @@ private:
     spa_source* reconnectTimer_ = nullptr;
     spa_source* defaultsTimer_ = nullptr;
     spa_source* linksTimer_ = nullptr;
+    spa_source* releaseTimer_ = nullptr;
     std::uint32_t defaultMetadataID_ = 0;
     int defaultChecks_ = 0;
     int syncSeq_ = 0;
@@ -323,6 +333,24 @@ private:
     std::string configuredSink_, configuredSource_; // default.configured.audio.*
     std::map<std::uint32_t, std::string> targets_; // subject -> target.object value
     std::map<std::uint32_t, std::string> ourTargets_;
+    // One hold per channel layout, whichever aggregate mutes the stream: an aggregate made again
+    // keeps its streams' targets as they were, so the session manager does not move them. Moved
+    // off a sink and back within a moment, a just-started stream of PipeWire 0.3.65 can stop for good.
+    std::map<std::string, Hold> holds_; // channel names -> hold
+    std::map<std::uint32_t, ca::AudioObjectID> heldBy_; // muted stream -> the aggregate muting it
+    // Streams no aggregate mutes any more go back to their sink only after this grace, which an
+    // aggregate stopped and made again at once (a rebuild) falls within.
+    static constexpr auto releaseGrace = std::chrono::milliseconds(200);
+    std::map<std::uint32_t, std::chrono::steady_clock::time_point> releasing_; // stream -> when it goes back
+    // A stopped aggregate's node stays, silent and linked, until a node made after it has its
+    // links: a just-started stream whose links to a node of ours went with the node can stop for
+    // good (PipeWire 0.3.65), even while it stays linked elsewhere.
+    static constexpr auto retireAfter = std::chrono::milliseconds(500);
+    struct Retiring {
+        std::shared_ptr<FilterNode> filter;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::vector<Retiring> retiring_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<OwnLink>> ourLinks_; // (output, input port)
     std::set<std::pair<std::uint32_t, std::uint32_t>> boundLinks_;
     std::map<std::int32_t, ca::AudioObjectID> processIDs_;

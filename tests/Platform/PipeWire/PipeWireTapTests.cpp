@@ -313,5 +313,55 @@ TEST_F(PipeWireTaps, theProceduresLeftChannelPlaysOnTheSpeakersLeftChannel) {
     EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
 }
 
+// The engine rebuilds an aggregate as an application starts (a rule's own tap splits off the
+// standby's): the application, captured by the first aggregate for a moment, plays on through the
+// second, whether each mutes it or listens beside its sink.
+struct RebuildCase {
+    const char* name;
+    bool firstMutes, secondMutes;
+    int afterMilliseconds;
+};
+
+void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
+
+class PipeWireTapRebuild : public PipeWireTaps, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(PipeWireTapRebuild, anApplicationThatStartsWhileItsAggregateIsRebuiltIsHeardThroughTheNewOne) {
+    const RebuildCase& c = GetParam();
+    const auto mute = [](bool m) { return m ? ca::TapMuteBehavior::mutedWhenTapped : ca::TapMuteBehavior::unmuted; };
+    ca::TapDescription standby = ca::TapDescription::stereoGlobalExcluding({});
+    standby.muteBehavior = mute(c.firstMutes);
+    Ears first;
+    const Running r = start(standby, "Speakers", first, true);
+    const pid_t player = daemon->playTone(toneHz, toneAmplitude0, 60, "player");
+    ASSERT_TRUE(daemon->waitForRunningStream("player", 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMilliseconds));
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyIOProcID(r.aggregate, r.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(r.aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(r.tap), ca::status::ok);
+    ASSERT_TRUE(eventually([&] { return processOfPID(*hw, player) != ca::noObject; }));
+    ca::TapDescription own = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
+    own.muteBehavior = mute(c.secondMutes);
+    Ears second;
+    const Running s = start(own, "Speakers", second);
+    const double expected = (c.secondMutes ? second.gain : 1 + second.gain) * toneAmplitude0;
+    EXPECT_TRUE(speakersLevelBecomes(expected, 4)) << speakersLevel() << "; the first aggregate was called "
+                                                   << first.calls.load() << " times";
+    EXPECT_EQ(hw->stopDevice(s.aggregate, s.proc), ca::status::ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheApplicationStarts, PipeWireTapRebuild,
+                         ::testing::Values(RebuildCase{"mutedThenMutedAtOnce", true, true, 0},
+                                           RebuildCase{"mutedThenMutedAfter60ms", true, true, 60},
+                                           RebuildCase{"mutedThenMutedAfter150ms", true, true, 150},
+                                           RebuildCase{"mutedThenMutedAfter300ms", true, true, 300},
+                                           RebuildCase{"listeningThenMutedAtOnce", false, true, 0},
+                                           RebuildCase{"listeningThenMutedAfter100ms", false, true, 100},
+                                           RebuildCase{"listeningThenMutedAfter300ms", false, true, 300},
+                                           RebuildCase{"listeningThenListeningAtOnce", false, false, 0},
+                                           RebuildCase{"listeningThenListeningAfter100ms", false, false, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace tavrix::test

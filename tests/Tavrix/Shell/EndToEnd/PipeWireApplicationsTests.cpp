@@ -153,14 +153,7 @@ std::string rule(const std::string& key, double volume, bool muted, const std::s
 
 TEST_F(DesktopApplications, ARuleSavedForAnEntrysApplicationAppliesEachTimeItPlays) {
     launchWithRules("{" + rule("org.example.LeftTone", halfAmplitudeSlider(), false) + "}");
-#if defined(__SANITIZE_ADDRESS__)
-    // Instrumented, the program rebuilds its aggregate so slowly that PipeWire 0.3.65 can leave a
-    // player that starts meanwhile unscheduled for good; only the plain build hears it again.
-    constexpr int plays = 1;
-#else
-    constexpr int plays = 2;
-#endif
-    for (int play = 0; play < plays; ++play) {
+    for (int play = 0; play < 2; ++play) {
         const pid_t left = playLeft();
         EXPECT_NEAR(settledLevels("Speakers").first, -6.02, 0.3) << "play " << play << "\n" << log();
         stopPlayer(left);
