@@ -125,9 +125,13 @@ TEST(OutputEvaluation, ABurstOfRebuildRequestsEvaluatesOnceAfterTheLast) {
     MainPipelineWorld w;
     w.switchOn();
     const int started = w.logCount("Main Tap started on");
-    EngineTestAccess::scheduleRebuild(*w.engine, 0.2);
+    // Each change of the default output asks for a rebuild 0.2 s after it.
+    w.hw->setDefaultOutput("Headphones");
+    w.manual->runUntilIdle();
     w.manual->advance(0.1);
-    EngineTestAccess::scheduleRebuild(*w.engine, 0.2);
+    w.hw->setDefaultOutput("Speakers");
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount("Default output changed -> debounced rebuild (0.20s)"), 2);
     w.manual->advance(0.15);
     EXPECT_EQ(w.logCount("Main Tap started on"), started);
     w.manual->advance(0.06);
