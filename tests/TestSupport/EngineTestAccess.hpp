@@ -49,9 +49,12 @@
 //   forced;
 // - probe results of an earlier wake or restart, and a restart's reaction that arrives after
 //   processing went off;
-// - the route steps with a plan of the test's own, one of them without the other (the pre-pass
-//   before the main pipeline is handled), a stale route outcome, a route torn down on its own,
-//   and a route's mixer refresh on an engine that is not switched on;
+// - the route step with a plan of the test's own, or with the engine's plan while the main
+//   pipeline's hot update still holds the engine's own back (to see a route start in flight), a
+//   stale route outcome, a route torn down on its own, a route's hot update on its own (a push
+//   would refresh the route's mixer too, and its pre-pass shrink a replaced process first), and
+//   a route's mixer refresh on an engine that is not switched on; and both route steps with the
+//   engine's own plan for the benchmark of reconciling routes that stay;
 // - the sidecar's selection for chosen inputs, and its reconciliation, teardown and harvest
 //   on an engine marked on without its start.
 

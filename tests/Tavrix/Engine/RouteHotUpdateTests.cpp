@@ -114,13 +114,9 @@ TEST(RouteHotUpdate, AllProcessesReplacedDestroysTheRouteOrRebuildsIt) {
     {
         RoutedWorld w;
         RoutePipeline& route = w.phones();
-        PipelinePlanInputs inputs = EngineTestAccess::planInputs(*w.engine);
         const AudioObjectID other = w.launchSecondMusicProcess(513);
-        for (AudioAppInfo& a : inputs.currentApps)
-            if (a.appKey == musicKey) a.processObjectIDs = {other};
-        EngineTestAccess::dropUnplannedRoutePipelines(
-            *w.engine,
-            computePipelinePlan(inputs, "Speakers", w.engine->outputDeviceCache->devices(), {}).routes);
+        // A hot update of the route would keep its aggregate: only the pre-pass destroys it.
+        w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs = {other}; });
         EXPECT_EQ(route.aggID, noObject) << "the shrink destroys the route";
         w.manual->runUntilIdle();
     }

@@ -11,7 +11,8 @@ MachineSpec headphonesAt(double rate) {
     return machineWith({outputAt("Speakers", "Desk Speakers"), outputAt("Headphones", "Headphones", 2, rate)});
 }
 
-/// The plan's routes as the engine would compute them now.
+/// The plan's routes as the engine would compute them now, for the route step run while the
+/// main pipeline's hot update still holds the engine's own back.
 std::map<std::string, PipelineRoute> plannedRoutes(const ProcessTapEngine& e) {
     return computePipelinePlan(EngineTestAccess::planInputs(e), e.state().mainPipeline.targetUID,
                                e.outputDeviceCache->devices(), {})
@@ -183,7 +184,6 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     rule.outputDeviceUID = "Headphones";
     w.pushMixerState({{musicKey, rule}});
     withEachApp(*w.engine, [](AudioAppInfo& app) { app.isRunningOutput = app.appKey != musicKey; });
-    EngineTestAccess::reconcileRoutePipelines(*w.engine, plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     const RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
@@ -192,7 +192,6 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     EXPECT_EQ(routeTaps(w), 0u);
 
     withEachApp(*w.engine, [](AudioAppInfo& app) { app.isRunningOutput = true; });
-    EngineTestAccess::reconcileRoutePipelines(*w.engine, plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject) << "the first that plays starts it";
 }
@@ -293,19 +292,18 @@ TEST(RouteStart, APrePassTearsDownARouteThatLostAnApplicationAndTheReconcileStar
         rules[key].outputDeviceUID = "Headphones";
     }
     w.pushMixerState(rules);
-    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     w.manual->runUntilIdle();
     RoutePipeline* route = w.routeOn("Headphones");
     ASSERT_NE(route, nullptr);
     ASSERT_EQ(route->tapAppKeys.size(), 2u);
 
+    // The voice comes back to the main pipeline, whose hot update holds the route step back.
     rules.erase(voiceKey);
     w.pushMixerState(rules);
-    EngineTestAccess::dropUnplannedRoutePipelines(e, plannedRoutes(e));
+    ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     EXPECT_EQ(route->aggID, noObject) << "torn down before the main pipeline is handled";
     EXPECT_FALSE(route->isStarting);
     EXPECT_EQ(w.routeOn("Headphones"), route) << "the record stays";
-    EngineTestAccess::reconcileRoutePipelines(e, plannedRoutes(e));
     w.manual->runUntilIdle();
     EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey}));
     EXPECT_EQ(routeTaps(w), 1u);
