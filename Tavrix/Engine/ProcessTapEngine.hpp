@@ -127,20 +127,11 @@ public:
         if (desiredOn_) scheduleRebuild(0.1);
     }
 
-    // Teardown, the full rebuild and the reported state.
+    // The full rebuild.
 
-    /// Sidecar meters, main token and state, every route, then the drain on the lifecycle
-    /// queue, waited for at most 1.0 s when asked. False only after such a time-out.
-    bool teardownAllPipelines(bool waitForDrain, bool verifyOwnership);
-    /// A new main token, the main listeners removed, the state reset, the handles released.
-    void teardownMainPipeline();
     /// The full rebuild from scratch (ProcessTapEngine+OutputEvaluation.cpp): evaluates the
     /// default output and starts, parks or bypasses the main pipeline.
     void evaluateOutputDevice();
-    /// Tells the controller the state as it would be reported now.
-    void publishEngineState();
-    /// The gain the per-application mixer rules give `key`.
-    float appMixerGain(const std::string& key) const;
 
     // Sleep, wake and audio-service restart (ProcessTapEngine+Power.cpp, +ServiceRestart.cpp).
     // Every delayed step carries its sleep epoch and probe generation and does nothing once
@@ -257,6 +248,12 @@ public:
 private:
     // Pipelines and teardown.
 
+    /// Sidecar meters, main token and state, every route, then the drain on the lifecycle
+    /// queue, waited for at most 1.0 s when asked. False only after such a time-out.
+    bool teardownAllPipelines(bool waitForDrain, bool verifyOwnership);
+    /// A new main token, the main listeners removed, the state reset, the handles released.
+    void teardownMainPipeline();
+
     /// The main pipeline's bookkeeping after it ended; `hadPipeline` records when it did.
     void resetMainState(bool hadPipeline);
     /// The six delayed steps cancelled, both probe generations advanced.
@@ -277,6 +274,8 @@ private:
     void updateActivityAssertion(bool instantWake);
     /// The state as it would be reported now.
     EngineState currentEngineState() const;
+    /// Tells the controller the state as it would be reported now.
+    void publishEngineState();
 
     // Listener registrations.
 
@@ -396,6 +395,8 @@ private:
     void sleepMainTap();
     /// The engine's copies of the mixer inputs as the per-application rules read them.
     AppMixerRuleInputs mixerRuleInputs() const;
+    /// The gain the per-application mixer rules give `key`.
+    float appMixerGain(const std::string& key) const;
 
     // Sleep, wake and audio-service restart (ProcessTapEngine+Power.cpp, +ServiceRestart.cpp).
 

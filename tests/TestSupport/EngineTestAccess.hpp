@@ -28,6 +28,11 @@
 //
 // And the engine's own steps, run alone, for tests of one step's rule that no sequence of the
 // machine's events isolates:
+// - the main pipeline's teardown and every pipeline's, on records placed by hand (switching off,
+//   a rebuild and the final stop run them only among steps that change more), and to clear such
+//   records before the world ends;
+// - the state reported as it stands, asked after each hand-placed state, and a report with
+//   nothing new;
 // - the idle timer's start, reschedule margin and stop, and the soft standby's entry and exit,
 //   on an engine without the pipelines whose silence would decide them;
 // - the activity's reasons, asked after each hand-placed state;
@@ -82,6 +87,11 @@ struct EngineTestAccess {
         e.lastReportedSilentTapSuspected = suspected;
     }
     static ProcessTapEngineState& held(ProcessTapEngine& e) { return e; }
+
+    static void teardownMainPipeline(ProcessTapEngine& e) { e.teardownMainPipeline(); }
+    /// Without waiting for the drain or checking ownership.
+    static bool teardownAllPipelines(ProcessTapEngine& e) { return e.teardownAllPipelines(false, false); }
+    static void publishEngineState(ProcessTapEngine& e) { e.publishEngineState(); }
 
     static void startIdleTimer(ProcessTapEngine& e, double interval) { e.startIdleTimer(interval); }
     static void rescheduleIdleTimer(ProcessTapEngine& e, double interval) { e.rescheduleIdleTimer(interval); }

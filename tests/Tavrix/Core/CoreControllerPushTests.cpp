@@ -1,4 +1,5 @@
 #include "ControllerWorld.hpp"
+#include "Tavrix/Engine/AppSlotMix.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/MainPipelineBuilders.hpp"
 
@@ -45,11 +46,10 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.state().mainPipeline.tapAppKeys);
     EXPECT_EQ(c.makeSnapshot().slotTopologyGeneration, 4u);
-    e.teardownMainPipeline();
-    EXPECT_FALSE(c.makeSnapshot().hasActiveRoutes);
+    EXPECT_FALSE(c.makeSnapshot().hasActiveRoutes) << "the main pipeline is no route";
     w.addRoute("Headphones", {"com.example.voice"});
     EXPECT_TRUE(c.makeSnapshot().hasActiveRoutes);
-    e.teardownAllPipelines(false, false);
+    // The controller's shutdown, at the world's end, tears the placed pipelines down.
 }
 
 // The UI maps the telemetry memory's slot peaks to applications only by the keys and generations
@@ -88,7 +88,7 @@ TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnder
 
         // A report with nothing new sends nothing.
         notified.reset();
-        c.state().engine->publishEngineState();
+        EngineTestAccess::publishEngineState(*c.state().engine);
         EXPECT_FALSE(notified) << k.name;
         c.setOnStateChange(nullptr);
     }
@@ -106,7 +106,13 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
     EXPECT_GT(dsp->lastAppliedMixerEpoch(), 0u);
     EXPECT_LT(dsp->mixerShadow().slotGains[0], 1.0f);
-    EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], c.state().engine->appMixerGain("com.example.voice"));
+    AppMixerRuleInputs rules;
+    rules.findRule = [&](const std::string& key) -> const AppMixerRule* {
+        const auto it = c.state().mixerRules.find(key);
+        return it == c.state().mixerRules.end() ? nullptr : &it->second;
+    };
+    EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], appMixerGain(rules, "com.example.voice"))
+        << "the gain the controller's rule gives";
     heldState(*c.state().engine).routePipelines.clear();
 }
 

@@ -46,13 +46,13 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EXPECT_EQ(s.totalActiveTaps, 2);
     EXPECT_EQ(s.driftCompensatedTaps, 2);
 
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
     EngineTestAccess::setMainPhase(e, MainPhase::starting);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "starting");
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "standby");
     EXPECT_EQ(e.diagnosticsSummary().rtWorkgroupSummary, "Standby (0 active RT threads)");
-    e.teardownAllPipelines(false, false);
+    EngineTestAccess::teardownAllPipelines(e);
 }
 
 TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutResettingThem) {
@@ -79,7 +79,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     EXPECT_NEAR(s.outPeakDB, 20 * std::log10(0.5), 1e-6);
     EXPECT_NEAR(s.limiterGRdB, 20 * std::log10(0.5), 1e-6);
     EXPECT_EQ(e.diagnosticsSummary(), s) << "nothing was reset";
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
 }
 
 TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
@@ -102,7 +102,7 @@ TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
         const auto s = w.engine->diagnosticsSummary();
         EXPECT_NEAR(s.outPeakDB, c.outPeakDB, 1e-4) << c.peak;
         EXPECT_NEAR(s.limiterGRdB, c.limiterGRdB, 1e-4) << c.minGain;
-        w.engine->teardownMainPipeline();
+        EngineTestAccess::teardownMainPipeline(*w.engine);
     }
 }
 

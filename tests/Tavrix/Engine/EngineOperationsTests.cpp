@@ -91,7 +91,7 @@ TEST(ProcessTapEngine, RoutePeaksTakeTheLargerPeakPerKeyAndStartAnew) {
               (std::map<std::string, float>{{"com.example.player", 0.7f}, {"com.example.voice", 0.4f}}));
     EXPECT_EQ(e.routePeaks(),
               (std::map<std::string, float>{{"com.example.player", 0.0f}, {"com.example.voice", 0.0f}}));
-    e.teardownAllPipelines(false, false);
+    EngineTestAccess::teardownAllPipelines(e);
 }
 
 TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiveCrossfeed) {
@@ -201,7 +201,7 @@ TEST(ProcessTapEngine, TeardownWithoutWaitingReturnsBeforeTheDrainRuns) {
     auto& e = *w.engine;
     w.telemetry->setSlotTopologyGeneration(3);
     const std::uint64_t before = e.lifecycle->validMainToken();
-    EXPECT_TRUE(e.teardownAllPipelines(false, false));
+    EXPECT_TRUE(EngineTestAccess::teardownAllPipelines(e));
     EXPECT_EQ(e.state().mainPipeline.opToken, before + 1);
     w.telemetry->setSlotTopologyGeneration(3);
     w.manual->runUntilIdle();
@@ -273,7 +273,7 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     handles = {};
 
     w.hw->holdCalls(HardwareCall::stopDevice);
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
     while (w.hw->heldCallers() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     e.shutdown();
@@ -334,7 +334,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     EXPECT_EQ(w.leaks().taps, 0u);
     EXPECT_EQ(w.leaks().listeners, engineListeners + 1);
     route->removeRouteListeners(false);
-    e.teardownAllPipelines(false, false);
+    EngineTestAccess::teardownAllPipelines(e);
     enable(e, false);
 }
 
@@ -352,7 +352,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     w.telemetry->setSlotTopologyGeneration(4);
     handles = {};
 
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
     EXPECT_EQ(e.state().mainPipeline.opToken, e.lifecycle->validMainToken());
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.state().mainPipeline.tapAppKeys.empty());

@@ -71,7 +71,7 @@ template <class World> struct Storm : World {
     }
 
     Outcome outcome() {
-        engine->publishEngineState();
+        EngineTestAccess::publishEngineState(*engine);
         const auto& e = *engine;
         return {e.state().mainPipeline.aggID != noObject,
                 e.state().mainPipeline.aggID != noObject ? e.state().mainPipeline.tapAppKeys

@@ -18,7 +18,7 @@ struct StandbyWorld : EngineWorld {
     ~StandbyWorld() {
         EngineTestAccess::stopIdleTimer(e);
         EngineTestAccess::setDesiredOn(e, false);
-        e.teardownAllPipelines(false, false);
+        EngineTestAccess::teardownAllPipelines(e);
     }
     std::vector<std::string> reasons() const {
         std::vector<std::string> r;
@@ -27,7 +27,7 @@ struct StandbyWorld : EngineWorld {
     }
     /// The state as the engine tells it now, taken off the record of what it told.
     EngineState reported() {
-        e.publishEngineState();
+        EngineTestAccess::publishEngineState(e);
         const EngineState s = states.back();
         states.pop_back();
         return s;
@@ -129,7 +129,7 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     EngineTestAccess::setMainPhase(w.e, MainPhase::autoStartStandby);
     EngineTestAccess::updateActivityAssertion(w.e, false);
     EXPECT_FALSE(w.e.state().activityAssertion.token) << "automatic-start standby with no route";
-    w.e.publishEngineState();
+    EngineTestAccess::publishEngineState(w.e);
     EXPECT_EQ(w.states.back(), EngineState(EngineState::Sleeping{"Output"}));
 
     w.addRoute("Headphones", {"a"}, 9)->isHotUpdating = true;
@@ -174,7 +174,7 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     EXPECT_EQ(w.reported(), EngineState(EngineState::Active{"Desk Speakers", 48000, 1}));
 
     // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
-    e.teardownAllPipelines(false, false);
+    EngineTestAccess::teardownAllPipelines(e);
     EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(w.reported(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
     heldState(e).mainPipeline.targetUID = "Elsewhere";
@@ -186,7 +186,7 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
 
     EngineTestAccess::setDesiredOn(e, false);
     EXPECT_EQ(w.reported(), EngineState(EngineState::Off{}));
-    e.publishEngineState();
+    EngineTestAccess::publishEngineState(e);
     EXPECT_EQ(w.states, std::vector<EngineState>{EngineState::Off{}});
 }
 

@@ -189,7 +189,7 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
         EXPECT_EQ(route->isSleeping, !running);
         EXPECT_EQ(route->aggID == noObject, !running);
         EXPECT_EQ(w.logCount("30.0s silence -> sleeping route tap on 'Headphones'"), running ? 0 : 1);
-        w.e.teardownAllPipelines(false, false);
+        EngineTestAccess::teardownAllPipelines(w.e);
     }
 }
 

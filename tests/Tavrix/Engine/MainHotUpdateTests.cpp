@@ -164,7 +164,7 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     const AudioObjectID voiceHelper = w.launchSecondMusicProcess(512, voiceKey);
     w.pushApp(voiceKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(voiceHelper); });
     ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
     w.manual->runUntilIdle();
     EXPECT_TRUE(watch.writtenTaps.empty()) << "the steps of a torn-down pipeline are skipped";
     EXPECT_FALSE(e.state().rebuildWorkItem) << "and no rebuild is scheduled by them";

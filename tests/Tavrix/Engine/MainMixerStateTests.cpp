@@ -222,7 +222,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),
               1);
     EngineTestAccess::stopIdleTimer(e);
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
     EngineTestAccess::setDesiredOn(e, false);
 }
 

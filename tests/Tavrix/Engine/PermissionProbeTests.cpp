@@ -111,7 +111,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     EXPECT_EQ(suspected.status, Status::needsAttention);
     EXPECT_FALSE(suspected.code);
     EXPECT_EQ(w.leaks().taps, 0u);
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
 }
 
 TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
@@ -119,7 +119,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     auto& e = *w.engine;
     enable(e);
     w.manual->runUntilIdle();
-    e.teardownAllPipelines(false, false);
+    EngineTestAccess::teardownAllPipelines(e);
     w.manual->runUntilIdle();
     const int startsBefore = w.logCount("Main");
     ASSERT_EQ(w.leaks().aggregates, 0u);

@@ -108,7 +108,7 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         EXPECT_EQ(v.results.size(), 1u) << c.name << ": one answer only";
         EXPECT_EQ(w.leaks().taps + w.leaks().aggregates, 0u) << c.name << ": the live path makes no objects";
         EXPECT_EQ(e.state().silentTapDetector.state == State::verifiedAudio, c.expected == passed) << c.name;
-        e.teardownAllPipelines(false, false);
+        EngineTestAccess::teardownAllPipelines(e);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 50u) << "the larger count stays";
     EXPECT_EQ(w.silentTapReports, std::vector<bool>{false});
     EXPECT_FALSE(e.state().lastReportedSilentTapSuspected);
-    e.teardownMainPipeline();
+    EngineTestAccess::teardownMainPipeline(e);
 }
 
 TEST(PulseVerification, AFreshProbeHearsAPlayerStartedByTheChimeAndLeavesNothing) {
@@ -186,7 +186,7 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     MainPipelineWorld w;
     auto& e = *w.engine;
     w.switchOn();
-    e.teardownAllPipelines(false, false);
+    EngineTestAccess::teardownAllPipelines(e);
     w.manual->runUntilIdle();
     ASSERT_EQ(e.state().mainPipeline.aggID, noObject);
     Verification v;

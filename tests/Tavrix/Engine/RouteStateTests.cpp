@@ -18,7 +18,7 @@ struct RouteStateFixture {
         route->dsp = makePipelineProcessor(nullptr);
         heldState(*w.engine).routePipelines[device.uid] = route;
     }
-    ~RouteStateFixture() { w.engine->teardownAllPipelines(false, false); }
+    ~RouteStateFixture() { EngineTestAccess::teardownAllPipelines(*w.engine); }
 
     /// The route's state after the controller's equalizer push, which refreshes every route.
     AuthoritativeRouteDSPState refreshed() {
