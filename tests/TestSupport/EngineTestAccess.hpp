@@ -166,7 +166,6 @@ struct EngineTestAccess {
     static void reconcilePipelines(ProcessTapEngine& e, bool forceStart) { e.reconcilePipelines(forceStart); }
     static PipelinePlanInputs planInputs(const ProcessTapEngine& e) { return e.planInputs(); }
     static void scheduleRebuild(ProcessTapEngine& e, double delay) { e.scheduleRebuild(delay); }
-    static void startMainPipeline(ProcessTapEngine& e) { e.startMainPipeline({}, {}, {}); }
     static void handleMainStartOutcome(ProcessTapEngine& e, MainStartOutcome outcome, std::uint64_t opToken) {
         e.handleMainStartOutcome(std::move(outcome), opToken);
     }

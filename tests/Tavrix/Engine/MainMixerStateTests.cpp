@@ -151,12 +151,19 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     EXPECT_GT(d.mixerShadow().snapGainsEpoch, snap) << "a new pipeline starts at its gains";
 }
 
+/// Switched on, the main start still queued.
+void switchOnStarting(MainPipelineWorld& w) {
+    withApps(*w.engine, w.players());
+    MainEqualizerSettings equalizer;
+    equalizer.preset = EQPreset::flat();
+    w.engine->setEnabled(true, equalizer);
+    ASSERT_EQ(w.engine->mainPhase(), MainPhase::starting);
+}
+
 TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    EngineTestAccess::setDesiredOn(e, true);
-    EngineTestAccess::startMainPipeline(e);
-    ASSERT_EQ(e.mainPhase(), MainPhase::starting);
+    switchOnStarting(w);
     const std::uint64_t token = e.state().mainPipeline.opToken;
     MainStartSuccess s;
     s.aggID = 77;
@@ -183,10 +190,7 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
 
 TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {
     MainPipelineWorld w;
-    withApps(*w.engine, w.players());
-    MainEqualizerSettings equalizer;
-    equalizer.preset = EQPreset::flat();
-    w.engine->setEnabled(true, equalizer);
+    switchOnStarting(w);
     heldState(*w.engine).mainPipeline.sampleRate = 48000.4;
     w.reportedRates.clear();
     w.manual->runUntilIdle();
@@ -198,8 +202,7 @@ TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt)
 TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartTextsInOrder) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    EngineTestAccess::setDesiredOn(e, true);
-    EngineTestAccess::startMainPipeline(e);
+    switchOnStarting(w);
     const std::uint64_t token = e.state().mainPipeline.opToken;
     heldState(e).mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
@@ -221,9 +224,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
                          "tap=[f32/interleaved/2ch@48000Hz] out=[lpcm] buf=1024 (adaptive=1024) bt=1(-0.8dBFS) "
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),
               1);
-    EngineTestAccess::stopIdleTimer(e);
-    EngineTestAccess::teardownMainPipeline(e);
-    EngineTestAccess::setDesiredOn(e, false);
+    w.switchOff();
 }
 
 } // namespace
