@@ -86,9 +86,10 @@ TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnder
         EXPECT_EQ(notified->sidecarMeterAppKeys, now.sidecarMeterAppKeys) << k.name;
         EXPECT_EQ(notified->sidecarSlotTopologyGeneration, now.sidecarSlotTopologyGeneration) << k.name;
 
-        // A report with nothing new sends nothing.
+        // A report with nothing new sends nothing: the engine reports after every
+        // reconciliation, and a push with nothing changed reconciles.
         notified.reset();
-        EngineTestAccess::publishEngineState(*c.state().engine);
+        c.pushMixerState(c.state().engine->state().inputs.mixer.popoverVisible);
         EXPECT_FALSE(notified) << k.name;
         c.setOnStateChange(nullptr);
     }
