@@ -144,7 +144,6 @@ struct EngineTestAccess {
     }
 
     static void removeOutputDeviceListeners(ProcessTapEngine& e) { e.removeOutputDeviceListeners(); }
-    static void removeRunningListener(ProcessTapEngine& e) { e.removeRunningListener(); }
     static void installRunningSomewhereListener(ProcessTapEngine& e) {
         e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
     }

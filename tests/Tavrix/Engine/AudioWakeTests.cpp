@@ -7,19 +7,26 @@
 namespace tavrix::test {
 namespace {
 
-/// The main tap released after the silence, the running-somewhere listener armed, then a
-/// second of standby.
+/// The main tap released after the silence, the running-somewhere listener armed, then
+/// `standby` seconds of standby.
 struct AsleepWorld : MainPipelineWorld {
-    AsleepWorld() {
+    explicit AsleepWorld(double standby = 1.0) {
         switchOn();
         // The standard standby, not the automatic-start one.
         heldState(e).mainPipeline.supportsAutoStartStandby = false;
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
-        run(38.0);
+        run(30.0);
+        for (int i = 0; i < 200 && e.state().mainPipeline.aggID != noObject; ++i) run(0.05);
         EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_TRUE(e.state().runningListenerToken);
-        run(1.0);
+        run(standby);
         log.clear();
+    }
+    /// A player starts now, within the grace after the release.
+    void playRightAfterTheRelease() {
+        ASSERT_LT(dispatch::uptime() - e.state().mainPipeline.destroyedAtUptime, 0.35);
+        hw->setPlaying(musicPID, true);
+        manual->runUntilIdle();
     }
     void wake(double secondsAgo) { EngineTestAccess::handleAudioWake(e, dispatch::uptime() - secondsAgo); }
     ProcessTapEngine& e = *engine;
@@ -39,9 +46,8 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
 }
 
 TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
-    AsleepWorld w;
-    w.hw->setPlaying(musicPID, true);
-    EngineTestAccess::handleAudioWake(w.e, w.e.state().mainPipeline.destroyedAtUptime + 0.2);
+    AsleepWorld w(0);
+    w.playRightAfterTheRelease();
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
     EXPECT_TRUE(w.e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
@@ -101,12 +107,11 @@ TEST(AudioWake, ADeviceKeptRunningWithoutAnyProcessWakesAsDevice) {
 }
 
 TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
-    AsleepWorld w;
-    EngineTestAccess::handleAudioWake(w.e, w.e.state().mainPipeline.destroyedAtUptime + 0.2);
+    AsleepWorld w(0);
+    w.playRightAfterTheRelease();
     ASSERT_TRUE(w.e.state().postTeardownGraceWorkItem);
-    // Only the grace check may start the pipeline here.
-    EngineTestAccess::removeRunningListener(w.e);
-    w.hw->setPlaying(musicPID, true);
+    // Only the grace check may start the pipeline: the output keeps running, so its listener
+    // hears nothing more.
     w.manual->advance(0.39);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject) << "not before the grace ends";
     EXPECT_NE(w.e.mainPhase(), MainPhase::starting);
