@@ -43,6 +43,16 @@ template <class World> void givenIdleTick(World& w) {
     w.manual->advanceTo(*w.engine->state().idleTimer->nextDeadline());
 }
 
+/// The machine's players keep their output open with nothing in it until an idle tick finds the
+/// main render quiet long enough for the soft standby; the main pipeline stays.
+template <class World> void givenSoftSilentStandby(World& w) {
+    ASSERT_NE(w.engine->state().mainPipeline.aggID, coreaudio::noObject) << "a running main pipeline falls quiet";
+    for (const auto& player : w.spec.processes) w.hw->setSignal(player.pid, {});
+    for (int i = 0; i < 40 && !w.engine->isInSoftSilentStandby(); ++i) w.run(0.5);
+    ASSERT_TRUE(w.engine->isInSoftSilentStandby());
+    ASSERT_NE(w.engine->state().mainPipeline.aggID, coreaudio::noObject);
+}
+
 /// Headphones plugged into (or pulled from) the output's jack, as the engine's data-source
 /// listener hears it on a live engine playing to `outputUID`.
 template <class World> void givenOutputJack(World& w, const std::string& outputUID, bool headphones) {

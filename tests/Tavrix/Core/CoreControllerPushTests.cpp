@@ -165,17 +165,16 @@ TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeD
     EXPECT_TRUE(needsStandbyWake(true, {playingApp("a", false)}, {playingApp("a")}));
     EXPECT_FALSE(needsStandbyWake(true, {}, {playingApp("a", false)}));
 
-    ControllerWorld w;
+    StartedControllerWorld w;
     auto& c = *w.controller;
-    c.start(false, false);
     auto& e = *c.state().engine;
-    EngineTestAccess::setSoftSilentStandby(e, true);
-    // Not one of the machine's players, which the start already listed.
-    heldState(c).audioApps = {playingApp("com.example.newcomer")};
+    givenSoftSilentStandby(w);
+    // Beside the machine's players, which the start already listed.
+    heldState(c).audioApps.push_back(playingApp("com.example.newcomer"));
     c.pushMixerState(false);
     EXPECT_FALSE(e.isInSoftSilentStandby());
 
-    EngineTestAccess::setSoftSilentStandby(e, true);
+    givenSoftSilentStandby(w);
     c.pushMixerState(false);
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "it played before";
 }
