@@ -50,8 +50,9 @@
 // - a rebuild asked while the engine is not live;
 // - the main start's outcomes and failures as chosen, stale ones too, and the mixer refresh
 //   with a chosen epoch;
-// - the main pipeline parked on its own, before pipelines are placed by hand or a start is
-//   forced;
+// - the main pipeline parked on its own while its players still play (the machine parks it only
+//   after their silence or behind an exclusive owner), before pipelines are placed by hand, a
+//   start is forced, a reconciliation decides anew or a chosen failure meets no pipeline;
 // - probe results of an earlier wake or restart, and a restart's reaction that arrives after
 //   processing went off;
 // - the route step with a plan of the test's own, or with the engine's plan while the main

@@ -115,13 +115,12 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
 
 TEST(MainStartFailure, AnUnspecifiedTapErrorOnALiveOutputIsRetriedThenReportedAsAPermissionProblem) {
     MainPipelineWorld w;
-    switchOnAndPark(w);
-    auto& e = *w.engine;
-    EngineTestAccess::handleMainStartFailure(e, "Process tap error", status::unspecified, true);
+    w.hw->injectFailure(failureOf(HardwareCall::createProcessTap, std::nullopt));
+    w.switchOn();
     EXPECT_EQ(w.logCount("Process tap error (2003329396) -> retry 1/5 in 0.35s"), 1);
     EXPECT_TRUE(w.hardDenials.empty());
-    heldState(e).transientRetryCount = 5;
-    EngineTestAccess::handleMainStartFailure(e, "Process tap error", status::unspecified, true);
+    w.manual->advance(10);
+    EXPECT_EQ(w.logCount("Process tap error (2003329396) -> retry 5/5"), 1) << "each retry's tap fails too";
     EXPECT_EQ(w.hardDenials, (std::vector<std::optional<std::int32_t>>{status::unspecified}));
     ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
     EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message,
