@@ -36,7 +36,8 @@
 // - the idle timer's start, reschedule margin and stop, and the soft standby's entry and exit,
 //   on an engine without the pipelines whose silence would decide them;
 // - the activity's reasons, asked after each hand-placed state;
-// - an idle tick with the clock held still (the render moved on, the queued work must wait);
+// - an idle tick with the clock held still (the render moved on, the queued work must wait),
+//   and one after the idle timer stopped, over a plan outcome placed by hand;
 // - the holders' names, audibility and need of the mixer, asked for chosen process objects;
 // - the buffers' quiet steps at chosen times;
 // - the automatic-start standby armed while audio still plays, its wake raised behind a re-arm
@@ -59,10 +60,10 @@
 //   pipeline's hot update still holds the engine's own back (to see a route start in flight), a
 //   stale route outcome, a route torn down on its own, a route's hot update on its own (a push
 //   would refresh the route's mixer too, and its pre-pass shrink a replaced process first), and
-//   a route's mixer refresh on an engine that is not switched on; and both route steps with the
-//   engine's own plan for the benchmark of reconciling routes that stay;
+//   a route's mixer refresh on an engine that is not switched on;
 // - the sidecar's selection for chosen inputs, and its reconciliation, teardown and harvest
-//   on an engine marked on without its start.
+//   on an engine marked on without its start;
+// - for the benchmarks, a reconciliation, an idle tick and the two route steps timed alone.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
