@@ -21,9 +21,16 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
     MainPipelineWorld w;
     switchOnAndPark(w);
     auto& e = *w.engine;
+    w.manual->advance(1.0);
     w.hw->displaySleep();
     w.manual->runUntilIdle();
-    EngineTestAccess::handleMainStartFailure(e, "Device start error", status::notRunning, false);
+    // The players still play, so the next reconciliation starts the main pipeline; its device
+    // start times out.
+    w.hw->injectFailure(failureOf(HardwareCall::startDevice, std::nullopt, 1, status::notRunning));
+    withMixerInputsUnchanged(e);
+    ASSERT_EQ(e.mainPhase(), MainPhase::starting);
+    w.states.clear();
+    w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
     EXPECT_EQ(e.state().transientRetryCount, 0);
     EXPECT_TRUE(e.state().wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
