@@ -109,7 +109,13 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     e.setOnHardTCCPermissionError(
         [&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
 
-    EngineTestAccess::handleMainStartFailure(e, "Process tap error", status::permissionDenied, true);
+    // The permission is refused outright now; the players still play, so the next
+    // reconciliation starts the main pipeline, whose tap is refused.
+    w.manual->advance(1.0);
+    w.hw->setRecordingPermission(RecordingPermission::denied);
+    withMixerInputsUnchanged(e);
+    ASSERT_EQ(e.mainPhase(), MainPhase::starting);
+    w.manual->runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{
                           "withdrawn", "-66748",
                           "Audio capture permission required (-66748): Privacy & Security -> System Audio Recording Only"}));
