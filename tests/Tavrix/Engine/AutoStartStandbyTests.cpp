@@ -200,10 +200,16 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     AutoStartWorld w;
     EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
     const std::uint64_t stale = w.e.state().mainPipeline.opToken;
-    EngineTestAccess::sleepMainTap(w.e);
-    EngineTestAccess::reconcilePipelines(w.e, true);
+    // The default output moves away and back: one rebuild on the speakers, under a new token.
+    for (const char* uid : {"Headphones", "Speakers"}) {
+        w.hw->setDefaultOutput(uid);
+        w.manual->runUntilIdle();
+    }
+    w.manual->advance(0.25);
     w.manual->runUntilIdle();
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
+    ASSERT_NE(w.e.state().mainPipeline.opToken, stale);
+    ASSERT_EQ(w.e.state().mainPipeline.targetUID, "Speakers");
     const AudioObjectID fresh = w.e.state().mainPipeline.aggID;
     w.log.clear();
     // Only the token tells these completions from the current re-arm's.
