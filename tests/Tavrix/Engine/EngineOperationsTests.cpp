@@ -3,6 +3,7 @@
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/MainPipelineBuilders.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -130,29 +131,25 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
 }
 
 TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector) {
-    EngineWorld w;
+    MainPipelineWorld w;
     auto& e = *w.engine;
-    std::vector<bool> reports;
-    std::vector<EngineState> states;
-    e.setOnSilentTapStatusChanged([&](bool s) { reports.push_back(s); });
-    e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
-    enable(e, true);
-    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    givenSilentTapSuspected(w);
+    w.silentTapReports.clear();
+    // A route baseline, which only the full reset clears.
     EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 9;
-    EngineTestAccess::setSilentTapReported(e, true);
 
     enable(e, false);
     EXPECT_TRUE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(e.state().silentTapDetector, SilentTapDetector{}) << "full reset";
-    EXPECT_EQ(reports, std::vector<bool>{false});
-    EXPECT_EQ(states.back(), EngineState(EngineState::Off{}));
+    EXPECT_EQ(w.silentTapReports, std::vector<bool>{false});
+    EXPECT_EQ(w.states.back(), EngineState(EngineState::Off{}));
 
     EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 3;
     enable(e, true);
     EXPECT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(e.state().silentTapDetector, SilentTapDetector{});
-    EXPECT_EQ(reports, std::vector<bool>{false}) << "nothing left to withdraw";
-    enable(e, false);
+    EXPECT_EQ(w.silentTapReports, std::vector<bool>{false}) << "nothing left to withdraw";
+    w.switchOff();
 }
 
 TEST(ProcessTapEngine, SwitchingOffAfterVerifiedAudioKeepsTheVerdict) {
