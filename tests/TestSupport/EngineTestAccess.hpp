@@ -46,7 +46,8 @@
 // - one listener taken away, so that another path alone must notice a change, and the route
 //   listeners and rebuilds on route records placed by hand;
 // - the exclusive-mode reaction before the queued work behind it runs;
-// - a reconciliation forced by a wake, or asked while asleep or switched off;
+// - a reconciliation forced by a wake (without the label an audio wake leaves, the output's
+//   running-somewhere listener armed by hand), or asked while asleep or switched off;
 // - the plan of the engine's inputs, for the route steps that take one;
 // - a rebuild asked while the engine is not live;
 // - the main start's outcomes and failures as chosen, stale ones too, and the mixer refresh
@@ -62,7 +63,8 @@
 //   would refresh the route's mixer too, and its pre-pass shrink a replaced process first), and
 //   a route's mixer refresh on an engine that is not switched on;
 // - the sidecar's selection for chosen inputs, and its reconciliation, teardown and harvest
-//   on an engine marked on without its start;
+//   on an engine marked on without its start, and the peak refresh over a sidecar record placed
+//   by hand;
 // - for the benchmarks, a reconciliation, an idle tick and the two route steps timed alone.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
