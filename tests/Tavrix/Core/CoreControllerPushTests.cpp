@@ -96,16 +96,19 @@ TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnder
 }
 
 TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
-    ControllerWorld w;
+    StartedControllerWorld w;
     auto& c = *w.controller;
-    auto route = w.addRoute("Headphones", {"com.example.voice"});
-    const auto dsp = route->dsp;
-    EngineTestAccess::setDesiredOn(*c.state().engine, true);
+    w.command(UICommand::SetAppOutputRoute{"com.example.voice", "Voice", "Headphones"});
+    w.manual->runUntilIdle();
+    const auto& routes = c.state().engine->state().routePipelines;
+    ASSERT_EQ(routes.count("Headphones"), 1u);
+    ASSERT_EQ(routes.at("Headphones")->tapAppKeys, std::vector<std::string>{"com.example.voice"});
+    const auto dsp = routes.at("Headphones")->dsp;
+    const std::uint64_t epoch = dsp->lastAppliedMixerEpoch();
     c.setAppVolume("com.example.voice", "Voice", 0.4);
     ASSERT_EQ(c.state().mixerRules.at("com.example.voice").volume, 0.4);
     c.pushMixerState(false);
-    // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
-    EXPECT_GT(dsp->lastAppliedMixerEpoch(), 0u);
+    EXPECT_GT(dsp->lastAppliedMixerEpoch(), epoch);
     EXPECT_LT(dsp->mixerShadow().slotGains[0], 1.0f);
     AppMixerRuleInputs rules;
     rules.findRule = [&](const std::string& key) -> const AppMixerRule* {
@@ -114,7 +117,6 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     };
     EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], appMixerGain(rules, "com.example.voice"))
         << "the gain the controller's rule gives";
-    heldState(*c.state().engine).routePipelines.clear();
 }
 
 TEST(CoreControllerPush, TwoPushesRaiseBothEpochsByTwo) {
