@@ -26,18 +26,20 @@ struct Writers {
     DirectPixelWriters writers;
 };
 
-Writers writers(const char* name, bool fill, bool outline) {
+Writers writers(const char* name, bool fill, bool outline, bool rows) {
     Writers w{name, {}};
     w.writers.spectrumFill = fill;
     w.writers.spectrumOutline = outline;
+    w.writers.opaqueRowCopy = rows;
     return w;
 }
 
 const Writers configurations[] = {
-    writers("AllOn", true, true),
-    writers("AllOff", false, false),
-    writers("NoSpectrumFill", false, true),
-    writers("NoSpectrumOutline", true, false),
+    writers("AllOn", true, true, true),
+    writers("AllOff", false, false, false),
+    writers("NoSpectrumFill", false, true, true),
+    writers("NoSpectrumOutline", true, false, true),
+    writers("NoOpaqueRowCopy", true, true, false),
 };
 
 template <class Run>
@@ -47,6 +49,7 @@ void withWriters(benchmark::State& state, const std::string& name, const Writers
     const DirectPixelWriters before = current;
     current.spectrumFill = w.writers.spectrumFill;
     current.spectrumOutline = w.writers.spectrumOutline;
+    current.opaqueRowCopy = w.writers.opaqueRowCopy;
     CALLGRIND_ZERO_STATS;
     run();
     CALLGRIND_DUMP_STATS_AT(name.c_str());

@@ -1,5 +1,8 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 
+#include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
+#include "TavrixUI/Graph/HairlineStroke.hpp"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSemaphore>
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tavrix {
 
@@ -139,6 +143,7 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
                  .toAlignedRect()
                  .intersected(image_.rect());
     inkColumns_.clear();
+    rowSources_.clear();
     copies_ = 0;
     ++renderCount_;
     return image_;
@@ -177,7 +182,75 @@ void LayerImageCache::boundInk() {
                                   .toAlignedRect();
 }
 
+namespace {
+
+/// Per row of `image`, the first of the rows above it with the very same pixels.
+std::vector<int> repeatedRows(const QImage& image) {
+    std::vector<int> sources(size_t(image.height()));
+    const size_t bytes = size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        sources[size_t(y)] = y > 0 && std::memcmp(image.constScanLine(y), image.constScanLine(y - 1), bytes) == 0
+                                 ? sources[size_t(y - 1)]
+                                 : y;
+    return sources;
+}
+
+/// Writes the pixels of `image` (at ratio 1) under `r` into `target` where it shows them, each
+/// row read from `sources`' first row of its run: the bytes the engine would copy, from a few
+/// rows kept in cache instead of from all over the image.
+void writeRows(const HairlineTarget& target, const QImage& image, const std::vector<int>& sources, const QRect& r) {
+    const QPoint shift = target.shift;
+    const QRect at = r.translated(shift).intersected(QRect(QPoint(), target.size));
+    for (int y = at.top(); y <= at.bottom(); ++y)
+        std::memcpy(target.bits + (y * target.stride + at.left()) * 4,
+                    image.constScanLine(sources[size_t(y - shift.y())]) + (at.left() - shift.x()) * 4,
+                    size_t(at.width()) * 4);
+}
+
+} // namespace
+
+// The copy follows this version of the raster engine's blit of pixels without alpha; another may
+// write them otherwise (its alpha byte, say), so the first use copies a probe both ways.
+bool copiesOpaqueRowsAsThePainter() {
+    const auto probe = [] {
+        // Opaque rows in runs of repeats and rows apart, copied at a shift under a rectangle.
+        QImage layer(40, 24, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x)
+                layer.setPixelColor(x, y, QColor((x * 13 + (y / 5) * 40) % 256, (y / 5) * 50, 255 - x * 3));
+        const QImage opaque(layer.constBits(), layer.width(), layer.height(), layer.bytesPerLine(),
+                            QImage::Format_RGB32);
+        const std::vector<int> sources = repeatedRows(layer);
+        const QPoint shift(3, -2);
+        const QRect part(5, 4, 30, 19);
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            QImage painted(48, 32, format);
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    painted.setPixelColor(x, y, QColor((x * 7) % 256, (y * 9) % 256, 90, 40 + x * 4));
+            QImage direct = painted.copy();
+            {
+                QPainter p(&painted);
+                p.translate(shift);
+                p.setClipRect(part);
+                drawImagePart(p, opaque, part);
+            }
+            {
+                QPainter p(&direct);
+                p.translate(shift);
+                const HairlineTarget target = HairlineTarget::imageOf(p);
+                if (!target) return false;
+                writeRows(target, layer, sources, part);
+            }
+            if (painted != direct) return false;
+        }
+        return true;
+    };
+    return DirectPixelWriters::probed(DirectWriter::opaqueRowCopy, probe);
+}
+
 void LayerImageCache::mapInk() {
+    if (!opaque_.isEmpty()) rowSources_ = repeatedRows(image_);
     inkColumns_.assign(size_t((image_.height() + inkBandRows - 1) / inkBandRows), {0, 0});
     for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
         const auto [first, end] = inkedSpan(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), inked_.left(),
@@ -294,12 +367,38 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
     std::vector<QRect> rects = inkedRects(exposed, size);
     if (rects.empty()) return;
     if (dpr == std::floor(dpr)) joinStacked(rects);
+    // Once the ink is mapped, opaque rows are written straight into a window's image that the
+    // painter shifts by whole pixels, unless the painter clips them itself.
+    HairlineTarget direct;
+    if (!rowSources_.empty()) {
+        const HairlineTarget image = dpr == 1 ? HairlineTarget::imageOf(target) : HairlineTarget{};
+        if (DirectPixelWriters::decide(DirectWriter::opaqueRowCopy, target.hasClipping(), bool(image),
+                                       copiesOpaqueRowsAsThePainter))
+            direct = image;
+    }
+    const auto inOpaque = [&](const QRect& r) {
+        return std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); });
+    };
+    const auto copyOpaque = [&](const QRect& o) {
+        if (direct) return writeRows(direct, img, rowSources_, o);
+        drawImagePart(target, opaqueView_, o);
+    };
+    if (direct) {
+        // A rectangle written straight into the image needs no clip.
+        std::vector<QRect> blended;
+        for (const QRect& r : rects)
+            if (inOpaque(r))
+                copyOpaque(r);
+            else
+                blended.push_back(r);
+        rects.swap(blended);
+        if (rects.empty()) return;
+    }
     forEachRect(target, rects, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
-        if (std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
-            return drawImagePart(target, opaqueView_, r);
+        if (inOpaque(r)) return copyOpaque(r);
         const QRegion opaque = opaque_.intersected(r);
-        for (const QRect& o : opaque) drawImagePart(target, opaqueView_, o);
+        for (const QRect& o : opaque) copyOpaque(o);
         for (const QRect& rest : QRegion(r).subtracted(opaque)) copy(rest);
     });
 }

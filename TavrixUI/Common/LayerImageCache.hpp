@@ -21,6 +21,11 @@ namespace tavrix {
 /// pixels, and the engine rounds those ends otherwise than the clip's: some pixels the part covers
 /// would stay unwritten. The whole image under the part's clip writes each of them.
 void drawImagePart(QPainter& painter, const QImage& image, const QRect& part);
+/// Whether a kept image's opaque rows copied straight into a window's image of either 32-bit
+/// format give the pixels the painter's own copy of them gives: a probe copied both ways at first
+/// use, its verdict logged.
+bool copiesOpaqueRowsAsThePainter();
+
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
 /// The same over rectangles that do not overlap; the painter's other state is left as `paint` sets it.
@@ -45,6 +50,8 @@ public:
     bool isValid() const { return valid_; }
     /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
     /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
+    /// `exposed` lies within what the painter may paint (its paint event's region or a part):
+    /// where the painter has no clip of its own, opaque rows may be written into its image.
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// The same for a small image in one draw of the rectangle around those parts, under the
     /// painter's own clip alone: `exposed` must be all the painter may paint over the image (its
@@ -76,7 +83,8 @@ public:
 private:
     /// From the second copy on, copies are cut to the ink the image shows.
     void readInkOnSecondCopy();
-    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear.
+    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear,
+    /// and, while part of it is opaque, which rows repeat the one above.
     void mapInk();
     /// Cuts the ink, in a small image, down to the rectangle around its pixels that are not clear.
     void boundInk();
@@ -94,6 +102,9 @@ private:
     QImage opaqueView_;
     /// Per band of rows of the image, the first inked column and the one after the last.
     std::vector<std::pair<int, int>> inkColumns_;
+    /// While part of the drawing is opaque and its ink is mapped, per row of the image the first
+    /// of the rows above it with the very same pixels.
+    std::vector<int> rowSources_;
     /// Copies of the drawing so far, up to the one that maps its ink.
     int copies_ = 0;
     QSize size_;

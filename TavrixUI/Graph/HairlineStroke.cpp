@@ -65,12 +65,7 @@ bool strokesHairlinesAsThePainter() {
         }
         return true;
     };
-    static const bool same = [&] {
-        const bool matches = probe();
-        DirectPixelWriters::noteProbe(DirectWriter::spectrumOutline, matches);
-        return matches;
-    }();
-    return same;
+    return DirectPixelWriters::probed(DirectWriter::spectrumOutline, probe);
 }
 
 HairlineTarget HairlineTarget::imageOf(QPainter& painter) { return targetOf(painter); }

@@ -261,12 +261,7 @@ bool fillsPolygonsAsThePainter() {
                 }
         return true;
     };
-    static const bool same = [&] {
-        const bool matches = probe();
-        DirectPixelWriters::noteProbe(DirectWriter::spectrumFill, matches);
-        return matches;
-    }();
-    return same;
+    return DirectPixelWriters::probed(DirectWriter::spectrumFill, probe);
 }
 
 } // namespace tavrix

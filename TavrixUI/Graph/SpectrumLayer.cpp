@@ -167,14 +167,7 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // Each writes only under the strip it is handed, so a clip of the painter's own refuses them.
     const HairlineTarget image = p.hasClipping() ? HairlineTarget{} : HairlineTarget::imageOf(p);
     const auto directly = [&](DirectWriter writer, bool (*drawsAsThePainter)()) {
-        using enum DirectWriterOutcome;
-        const DirectWriterOutcome outcome = !DirectPixelWriters::current().isOn(writer) ? switchedOff
-                                            : p.hasClipping()                           ? clipped
-                                            : !image                                    ? notWholePixelImage
-                                            : !drawsAsThePainter()                      ? probeDiffers
-                                                                                        : direct;
-        DirectPixelWriters::note(writer, outcome);
-        return outcome == direct;
+        return DirectPixelWriters::decide(writer, p.hasClipping(), bool(image), drawsAsThePainter);
     };
     const HairlineTarget direct =
         directly(DirectWriter::spectrumOutline, strokesHairlinesAsThePainter) ? image : HairlineTarget{};

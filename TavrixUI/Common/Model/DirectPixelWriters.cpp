@@ -12,6 +12,7 @@ const char* nameOf(DirectWriter writer) {
     switch (writer) {
     case DirectWriter::spectrumFill: return "spectrum fill";
     case DirectWriter::spectrumOutline: return "spectrum outline";
+    case DirectWriter::opaqueRowCopy: return "opaque row copy";
     }
     return "";
 }
@@ -37,7 +38,24 @@ DirectPixelWriters& DirectPixelWriters::current() {
 }
 
 bool DirectPixelWriters::isOn(DirectWriter writer) const {
-    return writer == DirectWriter::spectrumFill ? spectrumFill : spectrumOutline;
+    switch (writer) {
+    case DirectWriter::spectrumFill: return spectrumFill;
+    case DirectWriter::spectrumOutline: return spectrumOutline;
+    case DirectWriter::opaqueRowCopy: return opaqueRowCopy;
+    }
+    return false;
+}
+
+bool DirectPixelWriters::decide(DirectWriter writer, bool painterClips, bool wholePixelImage,
+                                bool (*drawsAsThePainter)()) {
+    using enum DirectWriterOutcome;
+    const DirectWriterOutcome outcome = !current().isOn(writer) ? switchedOff
+                                        : painterClips          ? clipped
+                                        : !wholePixelImage      ? notWholePixelImage
+                                        : !drawsAsThePainter()  ? probeDiffers
+                                                                : direct;
+    note(writer, outcome);
+    return outcome == direct;
 }
 
 void DirectPixelWriters::note(DirectWriter writer, DirectWriterOutcome outcome) {
@@ -60,11 +78,21 @@ void DirectPixelWriters::noteProbe(DirectWriter writer, bool drawsAsThePainter) 
         logMsg(line);
 }
 
+bool DirectPixelWriters::probed(DirectWriter writer, bool (*probe)()) {
+    std::optional<bool>& verdict = current().verdicts_[size_t(writer)];
+    if (!verdict) {
+        verdict = probe();
+        noteProbe(writer, *verdict);
+    }
+    return *verdict;
+}
+
 void DirectPixelWriters::setLog(std::function<void(std::string_view)> log) { current().log_ = std::move(log); }
 
 std::string DirectPixelWriters::summary() {
     std::string text;
-    for (const DirectWriter writer : {DirectWriter::spectrumFill, DirectWriter::spectrumOutline}) {
+    for (const DirectWriter writer :
+         {DirectWriter::spectrumFill, DirectWriter::spectrumOutline, DirectWriter::opaqueRowCopy}) {
         if (!text.empty()) text += "; ";
         text += std::string(nameOf(writer)) + ": " + textOf(lastOutcome(writer));
     }

@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/LiveEdgeDamage.hpp"
+#include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -458,8 +459,84 @@ TEST(LayerImageCache, CopiesOverRowsThatRepeatGiveTheVeryPixelsOfACopyAtEveryShi
             }
             EXPECT_EQ(target, expected) << "format " << format << (clipped ? ", clipped" : "") << ", shift "
                                         << shift.x() << "," << shift.y() << ", exposure " << i;
+            EXPECT_EQ(DirectPixelWriters::lastOutcome(DirectWriter::opaqueRowCopy),
+                      clipped ? DirectWriterOutcome::clipped : DirectWriterOutcome::direct)
+                << "format " << format << (clipped ? ", clipped" : "") << ", exposure " << i;
         }
     }
+}
+
+TEST(LayerImageCache, OpaqueRowsWrittenStraightIntoTheImageGiveThePaintersVeryPixelsAndOnlyWhereItMay) {
+    EXPECT_TRUE(copiesOpaqueRowsAsThePainter());
+    // Bands of identical rows with a few rows apart, grid columns, and translucent corners outside
+    // the hint, at the ratio of the target or of another screen.
+    const QSize size(90, 70);
+    const auto draw = [&](LayerImageCache& cache) {
+        return [&cache](QPainter& p) {
+            for (int y = 0; y < 70; ++y) p.fillRect(QRect(0, y, 90, 1), QColor(240 - (y / 9) * 9, 230, 250 - y));
+            p.fillRect(QRect(0, 17, 90, 1), QColor(120, 40, 30));
+            for (int x : {11, 40, 41, 77}) p.fillRect(QRect(x, 0, 1, 70), QColor(180, 190, 200));
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(QRect(0, 0, 6, 6), QColor(30, 60, 90, 100));
+            p.fillRect(QRect(84, 64, 6, 6), Qt::transparent);
+            cache.setOpaqueHint(QRegion(0, 6, 90, 58) | QRegion(6, 0, 78, 70));
+        };
+    };
+    const QRegion exposure = QRegion(0, 0, 90, 70) - QRegion(30, 20, 25, 9);
+    const QPoint shift(7, 4);
+    struct Case {
+        const char* name;
+        bool on;
+        // The painter's own clip, when it has one: a copy's region lies within it.
+        std::optional<QRegion> clip;
+        qreal targetDpr, imageDpr;
+        DirectWriterOutcome outcome;
+    };
+    const Case cases[] = {
+        {"unclipped", true, std::nullopt, 1, 1, DirectWriterOutcome::direct},
+        {"clipped", true, exposure + QRegion(30, 20, 5, 5), 1, 1, DirectWriterOutcome::clipped},
+        {"switched off", false, std::nullopt, 1, 1, DirectWriterOutcome::switchedOff},
+        {"at ratio 2", true, std::nullopt, 2, 2, DirectWriterOutcome::notWholePixelImage},
+        {"an image at ratio 2 on a target at 1", true, std::nullopt, 1, 2, DirectWriterOutcome::notWholePixelImage},
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (const Case& c : cases) {
+            DirectPixelWriters& writers = DirectPixelWriters::current();
+            const DirectPixelWriters before = writers;
+            writers.opaqueRowCopy = c.on;
+            QImage under((QSizeF(130, 90) * c.targetDpr).toSize(), format);
+            for (int y = 0; y < under.height(); ++y)
+                for (int x = 0; x < under.width(); ++x)
+                    under.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, 90, 60 + (x + y) % 190));
+            under.setDevicePixelRatio(c.targetDpr);
+            const QImage pristine = under.copy();
+            LayerImageCache cache;
+            const QImage layer = cache.image(size, c.imageDpr, draw(cache));
+            QImage expected = under.copy();
+            {
+                QPainter p(&expected);
+                p.translate(shift);
+                p.setClipRegion(exposure);
+                p.drawImage(QPointF(), layer);
+            }
+            // The first copy reads nothing; the second maps the ink and the repeated rows.
+            for (int copy = 0; copy < 3; ++copy) {
+                QImage target = under;
+                {
+                    QPainter p(&target);
+                    // Shifts the device as a widget's place in its window does, the world staying as it is.
+                    p.setWindow(p.window().translated(-shift));
+                    if (c.clip) p.setClipRegion(*c.clip);
+                    cache.paint(p, exposure, size, c.imageDpr, draw(cache));
+                }
+                EXPECT_TRUE(target == expected) << "format " << format << ", " << c.name << ", copy " << copy;
+            }
+            EXPECT_EQ(DirectPixelWriters::lastOutcome(DirectWriter::opaqueRowCopy), c.outcome)
+                << "format " << format << ", " << c.name;
+            // The image the painter drew into had its own pixels: the one it was copied from is as it was.
+            EXPECT_TRUE(under == pristine) << "format " << format << ", " << c.name;
+            writers = before;
+        }
 }
 
 TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {

@@ -208,7 +208,7 @@ TEST(SpectrumLayer, LiveFramesWrittenDirectlyLeaveThePixelsOfTheFillAndOutlineDr
             const QImage live = screenPixels(host);
             DirectPixelWriters& writers = DirectPixelWriters::current();
             const DirectPixelWriters on = writers;
-            writers.spectrumFill = writers.spectrumOutline = false;
+            writers.spectrumFill = writers.spectrumOutline = writers.opaqueRowCopy = false;
             host.update();
             const QImage painted = screenPixels(host);
             writers = on;
