@@ -1,7 +1,6 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 
 #include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
-#include "TavrixUI/Graph/HairlineStroke.hpp"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -14,6 +13,22 @@
 #include <cstring>
 
 namespace tavrix {
+
+WholePixelImage WholePixelImage::of(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return {};
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return {};
+    const QTransform& t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
+    // Qt copies an image being painted instead of sharing it, so this holds; were the pixels
+    // shared, a write through the image would detach it, away from the engine's.
+    if (!image->isDetached()) return {};
+    return {image->bits(), image->bytesPerLine() / 4, image->size(), QPoint(int(t.dx()), int(t.dy()))};
+}
 
 void drawImagePart(QPainter& painter, const QImage& image, const QRect& part) {
     const qreal dpr = image.devicePixelRatio();
@@ -198,7 +213,7 @@ std::vector<int> repeatedRows(const QImage& image) {
 /// Writes the pixels of `image` (at ratio 1) under `r` into `target` where it shows them, each
 /// row read from `sources`' first row of its run: the bytes the engine would copy, from a few
 /// rows kept in cache instead of from all over the image.
-void writeRows(const HairlineTarget& target, const QImage& image, const std::vector<int>& sources, const QRect& r) {
+void writeRows(const WholePixelImage& target, const QImage& image, const std::vector<int>& sources, const QRect& r) {
     const QPoint shift = target.shift;
     const QRect at = r.translated(shift).intersected(QRect(QPoint(), target.size));
     for (int y = at.top(); y <= at.bottom(); ++y)
@@ -238,7 +253,7 @@ bool copiesOpaqueRowsAsThePainter() {
             {
                 QPainter p(&direct);
                 p.translate(shift);
-                const HairlineTarget target = HairlineTarget::imageOf(p);
+                const WholePixelImage target = WholePixelImage::of(p);
                 if (!target) return false;
                 writeRows(target, layer, sources, part);
             }
@@ -369,9 +384,9 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
     if (dpr == std::floor(dpr)) joinStacked(rects);
     // Once the ink is mapped, opaque rows are written straight into a window's image that the
     // painter shifts by whole pixels, unless the painter clips them itself.
-    HairlineTarget direct;
+    WholePixelImage direct;
     if (!rowSources_.empty()) {
-        const HairlineTarget image = dpr == 1 ? HairlineTarget::imageOf(target) : HairlineTarget{};
+        const WholePixelImage image = dpr == 1 ? WholePixelImage::of(target) : WholePixelImage{};
         if (DirectPixelWriters::decide(DirectWriter::opaqueRowCopy, target.hasClipping(), bool(image),
                                        copiesOpaqueRowsAsThePainter))
             direct = image;

@@ -21,6 +21,20 @@ namespace tavrix {
 /// pixels, and the engine rounds those ends otherwise than the clip's: some pixels the part covers
 /// would stay unwritten. The whole image under the part's clip writes each of them.
 void drawImagePart(QPainter& painter, const QImage& image, const QRect& part);
+/// The 32-bit image (premultiplied or opaque pixels) a painter's raster engine draws into and the
+/// whole pixels it shifts by, where it draws with source-over at full opacity and no other
+/// transform, the image sharing its pixels with no copy: its scan lines are then the engine's very
+/// pixels, what a direct writer may write through. Empty otherwise.
+struct WholePixelImage {
+    uchar* bits = nullptr;
+    /// Pixels a row.
+    qsizetype stride = 0;
+    QSize size;
+    QPoint shift;
+    explicit operator bool() const { return bits != nullptr; }
+    static WholePixelImage of(QPainter& painter);
+};
+
 /// Whether a kept image's opaque rows copied straight into a window's image of either 32-bit
 /// format give the pixels the painter's own copy of them gives: a probe copied both ways at first
 /// use, its verdict logged.

@@ -4,7 +4,6 @@
 #include "TavrixUI/Common/PremultipliedPixel.hpp"
 
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -18,25 +17,7 @@ namespace tavrix {
 
 namespace {
 
-// The 32-bit image (premultiplied or opaque pixels) the raster engine draws into and the whole
-// pixels it shifts by, where it draws with source-over at full opacity and no other transform,
-// the image sharing its pixels with no copy: its non-const scan lines are then the engine's very
-// pixels, and writing through them does not detach it.
-HairlineTarget targetOf(QPainter& painter) {
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return {};
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return {};
-    const QTransform& t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
-    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
-    auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
-    // Qt copies an image being painted instead of sharing it, so this holds; were the pixels
-    // shared, a write through the image would detach it, away from the engine's.
-    if (!image->isDetached()) return {};
-    return {image->bits(), image->bytesPerLine() / 4, image->size(), QPoint(int(t.dx()), int(t.dy()))};
-}
+HairlineTarget targetOf(QPainter& painter) { return {WholePixelImage::of(painter)}; }
 
 } // namespace
 

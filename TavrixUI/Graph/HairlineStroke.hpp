@@ -4,6 +4,8 @@
 // without its per-piece set-up (a stroker, a path and a dash check for every call). Reentrant:
 // the caller keeps the colour table.
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
+
 #include <QColor>
 #include <QPointF>
 #include <QRect>
@@ -15,15 +17,9 @@ class QPainter;
 
 namespace tavrix {
 
-/// Whether `painter` draws a one-pixel pen the way `strokeHairline` does: the raster engine on an
-/// image of 32-bit premultiplied or opaque pixels, a shift of whole pixels, full opacity and
-/// source-over. Its image and shift, when so.
-struct HairlineTarget {
-    uchar* bits = nullptr;
-    qsizetype stride = 0;
-    QSize size;
-    QPoint shift;
-    explicit operator bool() const { return bits != nullptr; }
+/// Whether `painter` draws a one-pixel pen the way `strokeHairline` does: into a whole-pixel
+/// image (`WholePixelImage`). Its image and shift, when so.
+struct HairlineTarget : WholePixelImage {
     static HairlineTarget of(QPainter& painter);
     /// The image and shift alone, for a drawing that probes the painter its own way.
     static HairlineTarget imageOf(QPainter& painter);
