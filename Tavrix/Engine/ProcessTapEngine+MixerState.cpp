@@ -31,8 +31,6 @@ AppMixerRuleInputs ProcessTapEngine::mixerRuleInputs() const {
     return in;
 }
 
-float ProcessTapEngine::appMixerGain(const std::string& key) const { return tavrix::appMixerGain(mixerRuleInputs(), key); }
-
 void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox) {
     const std::uint64_t epoch = rereadStateBox ? mainStateBox.snapshot().mixerEpoch : mixerEpoch;
     const AppSlotMix mix = makeAppSlotMix(mixerRuleInputs(), mainPipeline.tapAppKeys,

@@ -395,8 +395,6 @@ private:
     void sleepMainTap();
     /// The engine's copies of the mixer inputs as the per-application rules read them.
     AppMixerRuleInputs mixerRuleInputs() const;
-    /// The gain the per-application mixer rules give `key`.
-    float appMixerGain(const std::string& key) const;
 
     // Sleep, wake and audio-service restart (ProcessTapEngine+Power.cpp, +ServiceRestart.cpp).
 
