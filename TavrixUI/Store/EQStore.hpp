@@ -701,14 +701,6 @@ public:
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
-    void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
-    /// Writes the flag, then sends `Command{value}` unmarked.
-    template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
-        flag.set(value);
-        Command command;
-        command.value = value;
-        send(std::move(command), false);
-    }
     std::function<void(const UIToCoreMessage&)> onSendMessage_;
     std::function<void()> onStateChange_;
     friend struct TestAccess<EQStore>;

@@ -380,11 +380,6 @@ void EQStore::selectPreset(const std::string& id, bool recordDeviceMapping) {
     send(UICommand::SelectPreset{id, recordDeviceMapping}, false);
 }
 
-void EQStore::toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit) {
-    flag.set(!flag());
-    send(std::move(command), markLocalEdit);
-}
-
 void EQStore::toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit) {
     field.set(!field());
     send(std::move(command), markLocalEdit);
