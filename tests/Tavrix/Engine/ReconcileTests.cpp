@@ -3,7 +3,6 @@
 #include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/MainPipelineBuilders.hpp"
 #include "TestSupport/PowerAndSilentTapStates.hpp"
 
