@@ -221,6 +221,11 @@ QSizeF DrawnButton::contentSize(double scale) const {
     const QFontMetricsF fm(font);
     double w = 0, h = 0;
     int pieces = 0;
+    if (look_.dot) {
+        w += look_.dotSize;
+        h = look_.dotSize;
+        ++pieces;
+    }
     const bool hasLeading = look_.spinner || !look_.symbol.empty();
     if (hasLeading) {
         const double s = look_.spinner ? look_.spinnerSize : look_.symbolSize;
@@ -256,13 +261,15 @@ QSize DrawnButton::sizeHint() const {
         return {static_cast<int>(std::ceil(content + 2 * look_.padH)), look_.size.height()};
     }
     const QSizeF c = contentSize(1);
-    return {int(std::ceil(c.width() + 2 * look_.padH)), int(std::ceil(c.height() + 2 * look_.padV))};
+    return {int(std::ceil(c.width() + 2 * look_.padH)),
+            look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
 }
 
 QSize DrawnButton::minimumSizeHint() const {
     if (isBox()) return QAbstractButton::minimumSizeHint();
     const QSizeF c = contentSize(look_.minimumScale);
-    return {int(std::ceil(c.width() + 2 * look_.padH)), int(std::ceil(c.height() + 2 * look_.padV))};
+    return {int(std::ceil(c.width() + 2 * look_.padH)),
+            look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
 }
 
 double DrawnButton::radius() const {
@@ -351,7 +358,8 @@ PaletteColor DrawnButton::paddedFill() const {
 }
 
 void DrawnButton::paintPaddedContent(QPainter& p) {
-    const double inset = look_.strokeWidth / 2;
+    const double inset =
+        look_.tracedOutline ? look_.outlineInset.value_or(look_.strokeWidth / 2) : look_.strokeWidth / 2;
     const QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QColor fill = toQColor(paddedFill());
     QColor ink = toQColor(!isEnabled() && look_.disabledInk ? *look_.disabledInk : look_.ink);
@@ -363,6 +371,7 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
                                                      : capsulePath(shape, CapsuleEnds::halfHeight);
         p.fillPath(path, fillBrush(shape, fill, look_));
         if (look_.strokeWidth > 0) p.strokePath(path, QPen(toQColor(look_.stroke), look_.strokeWidth));
+        if (look_.focusStroke && hasFocus()) p.strokePath(path, QPen(toQColor(*look_.focusStroke), 1.5));
     } else {
         const double r = std::max(0.0, radius() - inset);
         p.setPen(look_.strokeWidth > 0 ? QPen(toQColor(look_.stroke), look_.strokeWidth) : Qt::NoPen);
@@ -389,6 +398,13 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
     const QSizeF content = contentSize(scale);
     double x = look_.leading ? look_.padH : std::max(look_.padH, (width() - content.width()) / 2);
     const double cy = height() / 2.0;
+    if (look_.dot) {
+        const double d = look_.dotSize;
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(*look_.dot));
+        p.drawEllipse(QRectF(x, cy - d / 2, d, d));
+        x += d + look_.spacing;
+    }
     const bool hasLeading = look_.spinner || !look_.symbol.empty();
     if (hasLeading) {
         const double s = look_.spinner ? look_.spinnerSize : look_.symbolSize;

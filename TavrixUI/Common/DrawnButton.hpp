@@ -54,8 +54,10 @@ struct ButtonLook {
     /// A second symbol after the text ("arrow.up.right" of a link).
     std::string trailingSymbol;
     double trailingSymbolSize = 8;
-    /// A 5.5-point dot before everything else.
+    /// A dot before everything else, 5.5 points on a box.
     std::optional<PaletteColor> dot;
+    /// The leading dot's size on a padded button.
+    double dotSize = 5.5;
     /// A dot after everything else on a padded button.
     std::optional<PaletteColor> trailingDot;
     double trailingDotSize = 5;
@@ -80,6 +82,8 @@ struct ButtonLook {
     QSize size{22, 18};
     double padH = 8;
     double padV = 4;
+    /// A padded button's height whatever its content's.
+    std::optional<int> height;
     /// A small spinner replaces the symbol.
     bool spinner = false;
     double spinnerSize = 10;
@@ -101,6 +105,10 @@ struct ButtonLook {
     /// The fill and stroke follow the shape's path, the corner radius that of the shape inside
     /// the stroke, as a box draws its own.
     bool tracedOutline = false;
+    /// How far inside the frame the traced shape lies; without one, half the stroke.
+    std::optional<double> outlineInset;
+    /// A 1.5-point stroke along the traced shape while the button has focus.
+    std::optional<PaletteColor> focusStroke;
     ButtonHit hit = ButtonHit::byFit;
     bool operator==(const ButtonLook&) const = default;
 

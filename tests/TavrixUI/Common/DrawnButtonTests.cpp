@@ -56,6 +56,12 @@ TEST(DrawnButton, ABoxIsItsSizeOrItsHeightAndAsWideAsItsContentAndAPaddedButtonI
     dotted.symbol = "sparkles";
     ButtonLook padded = ButtonLook::labelled("Done", uiFont(11, QFont::DemiBold)).padded(10, 5);
     ButtonLook symbolFirst = ButtonLook::labelled("doc.on.doc", 12, "Copy", uiFont(11, QFont::DemiBold)).padded(9, 4);
+    ButtonLook dotFirst = ButtonLook::labelled("On", uiFont(11, QFont::DemiBold)).padded(9, 4);
+    dotFirst.dot = PaletteColor::white();
+    dotFirst.dotSize = 6;
+    dotFirst.spacing = 5;
+    ButtonLook tall = padded;
+    tall.height = 26;
     struct Case {
         const char* what;
         ButtonLook look;
@@ -68,7 +74,9 @@ TEST(DrawnButton, ABoxIsItsSizeOrItsHeightAndAsWideAsItsContentAndAPaddedButtonI
         // The trailing symbol and the space before it: 9 + 3.
         {"a box with a trailing symbol", trailing, {ceilInt(advance(box, "Reset") + 9 + 3 + 12), 20}},
         // The dot (5.5) and the symbol (11), each with the 3 after it.
-        {"a box with a dot and a symbol", dotted, {ceilInt(advance(box, "Reset") + 5.5 + 3 + 11 + 3 + 12), 20}},
+        {"a box with a dot and a symbol",
+         dotted,
+         {ceilInt(advance(box, "Reset") + 5.5 + 3 + 11 + 3 + 12), 20}},
         {"a padded text",
          padded,
          {ceilInt(advance(uiFont(11, QFont::DemiBold), "Done") + 20),
@@ -78,6 +86,13 @@ TEST(DrawnButton, ABoxIsItsSizeOrItsHeightAndAsWideAsItsContentAndAPaddedButtonI
          symbolFirst,
          {ceilInt(12 + 4 + advance(uiFont(11, QFont::DemiBold), "Copy") + 18),
           ceilInt(std::max(12.0, QFontMetricsF(uiFont(11, QFont::DemiBold)).height()) + 8)}},
+        {"a padded dot and text",
+         dotFirst,
+         {ceilInt(6 + 5 + advance(uiFont(11, QFont::DemiBold), "On") + 18),
+          ceilInt(QFontMetricsF(uiFont(11, QFont::DemiBold)).height() + 8)}},
+        {"a padded text of a set height",
+         tall,
+         {ceilInt(advance(uiFont(11, QFont::DemiBold), "Done") + 20), 26}},
     };
     for (const Case& c : cases) {
         DrawnButton button;
@@ -226,6 +241,38 @@ TEST(DrawnButton, AFocusedPaddedButtonShowsItsFocusRingAndWithoutOneNone) {
     };
     EXPECT_TRUE(GrabProbe::isNear(edgeOf(ring), toQColor(ring), 8));
     EXPECT_TRUE(GrabProbe::isNear(edgeOf(std::nullopt), toQColor(fill), 1));
+}
+
+TEST(DrawnButton, ATracedShapeLiesItsInsetInAndAFocusedOneIsStrokedAlongIt) {
+    const PaletteColor fill{0.1, 0.1, 0.1, 1}, focus{0.9, 0.8, 0.1, 1};
+    ButtonLook look = ButtonLook::labelled("Done", uiFont(11)).padded(10, 5, 4);
+    look.fill = fill;
+    look.tracedOutline = true;
+    look.outlineInset = 3.5;
+    // The pixels on the middle row 1 and 3 points in from the left edge.
+    auto edge = [&](bool focused) {
+        QWidget host;
+        DrawnButton button(&host);
+        button.setLook(look);
+        button.resize(80, 24);
+        host.show();
+        host.activateWindow();
+        QCoreApplication::processEvents();
+        if (focused)
+            button.setFocus();
+        else
+            button.clearFocus();
+        EXPECT_EQ(button.hasFocus(), focused);
+        const GrabProbe probe(button);
+        return std::pair{probe.pixel(1, 12), probe.pixel(3, 12)};
+    };
+    const auto [outside, onEdge] = edge(false);
+    EXPECT_FALSE(GrabProbe::isNear(outside, toQColor(fill), 8)) << "nothing outside the inset";
+    EXPECT_TRUE(GrabProbe::isNear(edge(false).second, onEdge, 0));
+    look.focusStroke = focus;
+    EXPECT_TRUE(GrabProbe::isNear(edge(false).second, onEdge, 0)) << "no stroke without focus";
+    EXPECT_TRUE(GrabProbe::isNear(edge(true).second, toQColor(focus), 8)) << "the stroke on the shape's edge";
+    EXPECT_TRUE(GrabProbe::isNear(edge(true).first, outside, 0)) << "the stroke stays on the shape";
 }
 
 TEST(DrawnButton, ALookMakerGivesTheLookNowAndAgainOnEachRestyle) {
