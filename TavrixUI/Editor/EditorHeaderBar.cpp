@@ -192,25 +192,17 @@ protected:
     }
 };
 
-class LibraryButton final : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    ThemePalette palette;
-    QString label = "5k+";
-    static QFont font() { return uiFont(9.5, QFont::Bold); }
-    QSize sizeHint() const override { return {int(std::ceil(7 + 10 + 3 + advance(font(), label) + 7)), groupHeight}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = toQColor(palette.accentBlue());
-        SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 5, 10, 10), "waveform.and.magnifyingglass", ink);
-        p.setFont(font());
-        p.setPen(ink);
-        p.drawText(QRectF(7 + 10 + 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, label);
-    }
-};
+// The profile library's button: its symbol and count in blue on the group's surface.
+ButtonLook libraryLook(const ThemePalette& palette) {
+    ButtonLook l = ButtonLook::labelled("waveform.and.magnifyingglass", 10, "5k+", uiFont(9.5, QFont::Bold))
+                       .padded(7, 0);
+    l.spacing = 3;
+    l.ink = palette.accentBlue();
+    l.leading = true;
+    l.height = groupHeight;
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
 
 // The toolbar group's surface, holding its children in a row with dividers between them.
 class GroupSurface final : public QWidget {
@@ -330,7 +322,9 @@ EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWid
         if (!scenes && openSettings_) scenes = [open = openSettings_] { open(SettingsTab::audio); };
         return store_.presetMenuItems(true, scenes);
     });
-    library_ = new LibraryButton(group);
+    library_ = new DrawnButton(group);
+    library_->unsetCursor();
+    library_->setFocusPolicy(Qt::StrongFocus);
     library_->setObjectName("profile_library_button");
     QObject::connect(library_, &QAbstractButton::clicked, this, [this] { store_.openProfileLibrary(); });
     importExport_ = new GlassMenuPill(group);
@@ -459,11 +453,10 @@ void EditorHeaderBar::refresh() {
     preset->update();
     presetPill_->setAccessibilityLabel(L10n::tr(L10nKey::presetMenuPrefix, lang));
     presetPill_->setToolTip(preset->name);
-    auto* library = static_cast<LibraryButton*>(library_);
-    library->palette = pal;
-    setAccessibleNameIfChanged(*library, text(L10nKey::autoEQLibraryButton, lang));
-    library->setToolTip(text(L10nKey::autoEQLibraryButton, lang) + " \u2014 " + text(L10nKey::autoEQLibrarySubtitle, lang) +
-                        " (" + shortcutText("Ctrl+L") + ")");
+    library_->setLook(libraryLook(pal));
+    setAccessibleNameIfChanged(*library_, text(L10nKey::autoEQLibraryButton, lang));
+    library_->setToolTip(text(L10nKey::autoEQLibraryButton, lang) + " \u2014 " +
+                         text(L10nKey::autoEQLibrarySubtitle, lang) + " (" + shortcutText("Ctrl+L") + ")");
     static_cast<EllipsisLabel*>(importExport_->label())->palette = pal;
     importExport_->setAccessibilityLabel(L10n::tr(L10nKey::importExportMenu, lang));
     importExport_->setToolTip(text(L10nKey::importExportMenu, lang));

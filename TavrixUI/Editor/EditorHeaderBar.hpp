@@ -5,6 +5,7 @@
 // When the row is short of width the device pill gives width first, then the preset group; the
 // other elements keep their size. Every control acts through the store. Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
@@ -64,7 +65,7 @@ public:
     GlassMenuPill* devicePill() const { return device_; }
     QWidget* presetGroup() const { return presetGroup_; }
     GlassMenuPill* presetPill() const { return presetPill_; }
-    QAbstractButton* libraryButton() const { return library_; }
+    DrawnButton* libraryButton() const { return library_; }
     GlassMenuPill* importExportPill() const { return importExport_; }
     HeaderTileButton* powerButton() const { return power_; }
     HeaderTileButton* mixerButton() const { return mixer_; }
@@ -114,7 +115,7 @@ private:
     QWidget* presetGroup_;
     GlassMenuPill* presetPill_;
     QWidget* presetLabel_;
-    QAbstractButton* library_;
+    DrawnButton* library_;
     GlassMenuPill* importExport_;
     QWidget* compare_ = nullptr;
     std::optional<HeaderInputs> shownInputs_;
