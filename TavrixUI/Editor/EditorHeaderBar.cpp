@@ -204,6 +204,43 @@ ButtonLook libraryLook(const ThemePalette& palette) {
     return l.steady();
 }
 
+// A window button of the header: a symbol on a square tile.
+ButtonLook tileLook(const ThemePalette& palette, const std::string& symbol, double symbolSize, bool tinted) {
+    const double pad = (groupHeight - symbolSize) / 2;
+    ButtonLook l = ButtonLook::labelled(symbol, symbolSize, {}, {}).padded(pad, pad, 9);
+    l.ink = tinted ? palette.accentBlue() : palette.labelInk();
+    l.fill = tinted ? palette.accentBlue().opacity(0.18) : palette.raisedFill();
+    l.stroke = tinted ? palette.accentBlue().opacity(0.45) : palette.controlStroke();
+    l.strokeWidth = 0.9;
+    l.tracedOutline = true;
+    l.height = groupHeight;
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
+
+// The power button: a dot and the equalizer's state, green while it is heard.
+ButtonLook powerLook(const ThemePalette& palette, bool on, const QString& text) {
+    ButtonLook l = ButtonLook::labelled(text, uiFont(10.5, QFont::Bold)).padded(9, 0, 13);
+    l.dot = on ? palette.accentGreen() : palette.faintInk();
+    l.dotSize = 6;
+    l.spacing = 5;
+    l.ink = on ? palette.accentGreen() : palette.mutedInk();
+    l.fill = on ? StandardColors::green.withAlpha(0.18) : palette.raisedFill();
+    l.stroke = on ? palette.accentGreen().opacity(0.48) : palette.controlStroke();
+    l.strokeWidth = 0.9;
+    l.tracedOutline = true;
+    l.leading = true;
+    l.height = groupHeight;
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
+
+DrawnButton* headerButton(QWidget* parent) {
+    auto* button = new DrawnButton(parent);
+    button->unsetCursor();
+    return button;
+}
+
 // The toolbar group's surface, holding its children in a row with dividers between them.
 class GroupSurface final : public QWidget {
 public:
@@ -250,54 +287,6 @@ protected:
 
 } // namespace
 
-HeaderTileButton::HeaderTileButton(Kind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void HeaderTileButton::setLook(const ThemePalette& palette, bool on, const QString& label) {
-    const bool resized = label != text_;
-    palette_ = palette;
-    on_ = on;
-    text_ = label;
-    if (resized) updateGeometry();
-    update();
-}
-
-QSize HeaderTileButton::sizeHint() const {
-    if (kind_ != Kind::power) return {groupHeight, groupHeight};
-    return {int(std::ceil(9 + 6 + 5 + advance(uiFont(10.5, QFont::Bold), text_) + 9)), groupHeight};
-}
-
-QPointF HeaderTileButton::powerDotCentre() const { return {9 + 3, height() / 2.0}; }
-
-void HeaderTileButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.45, 0.45, -0.45, -0.45);
-    if (kind_ == Kind::power) {
-        const QPainterPath shape = roundedPath(r, 13);
-        p.fillPath(shape, toQColor(on_ ? StandardColors::green.withAlpha(0.18) : palette_.raisedFill()));
-        p.strokePath(shape, QPen(toQColor(on_ ? palette_.accentGreen().opacity(0.48) : palette_.controlStroke()), 0.9));
-        p.setPen(Qt::NoPen);
-        p.setBrush(toQColor(on_ ? palette_.accentGreen() : palette_.faintInk()));
-        p.drawEllipse(powerDotCentre(), 3, 3);
-        p.setFont(uiFont(10.5, QFont::Bold));
-        p.setPen(toQColor(on_ ? palette_.accentGreen() : palette_.mutedInk()));
-        p.drawText(QRectF(9 + 6 + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
-        return;
-    }
-    const bool pinned = kind_ == Kind::pin && on_;
-    const QPainterPath shape = roundedPath(r, 9);
-    p.fillPath(shape, toQColor(pinned ? palette_.accentBlue().opacity(0.18) : palette_.raisedFill()));
-    p.strokePath(shape, QPen(toQColor(pinned ? palette_.accentBlue().opacity(0.45) : palette_.controlStroke()), 0.9));
-    const char* symbol = kind_ == Kind::mixer ? "slider.vertical.3" : kind_ == Kind::settings ? "gearshape.fill"
-                         : pinned             ? "pin.fill"
-                                              : "pin";
-    const double s = kind_ == Kind::mixer ? 11 : 10.5;
-    SymbolCatalog::paint(p, QRectF(13 - s / 2, 13 - s / 2, s, s), symbol,
-                    toQColor(pinned ? palette_.accentBlue() : palette_.labelInk()));
-}
-
 EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWidget* parent)
     : QWidget(parent), store_(store), local_(local) {
     setObjectName("editorHeader");
@@ -322,8 +311,7 @@ EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWid
         if (!scenes && openSettings_) scenes = [open = openSettings_] { open(SettingsTab::audio); };
         return store_.presetMenuItems(true, scenes);
     });
-    library_ = new DrawnButton(group);
-    library_->unsetCursor();
+    library_ = headerButton(group);
     library_->setFocusPolicy(Qt::StrongFocus);
     library_->setObjectName("profile_library_button");
     QObject::connect(library_, &QAbstractButton::clicked, this, [this] { store_.openProfileLibrary(); });
@@ -352,17 +340,17 @@ EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWid
     group->items = {presetPill_, library_, importExport_};
     group->flexible = presetPill_;
 
-    power_ = new HeaderTileButton(HeaderTileButton::Kind::power, this);
+    power_ = headerButton(this);
     power_->setObjectName("eqPowerButton");
     QObject::connect(power_, &QAbstractButton::clicked, this, [this] { eqActiveToggleAction(store_); });
-    mixer_ = new HeaderTileButton(HeaderTileButton::Kind::mixer, this);
+    mixer_ = headerButton(this);
     QObject::connect(mixer_, &QAbstractButton::clicked, this, [this] {
         if (openMixer_) openMixer_();
     });
-    pin_ = new HeaderTileButton(HeaderTileButton::Kind::pin, this);
+    pin_ = headerButton(this);
     QObject::connect(pin_, &QAbstractButton::clicked, this,
                      [this] { store_.setEQWindowPinned(!store_.isEQWindowPinned()); });
-    settings_ = new HeaderTileButton(HeaderTileButton::Kind::settings, this);
+    settings_ = headerButton(this);
     QObject::connect(settings_, &QAbstractButton::clicked, this, [this] {
         if (openSettings_) openSettings_(SettingsTab::general);
     });
@@ -462,20 +450,20 @@ void EditorHeaderBar::refresh() {
     importExport_->setToolTip(text(L10nKey::importExportMenu, lang));
 
     const bool audible = isEQAudiblyActive(store_);
-    power_->setLook(pal, audible, text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    power_->setLook(powerLook(pal, audible, text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang)));
     power_->setToolTip(text(L10nKey::eqToggleTooltip, lang));
     setAccessibleNameIfChanged(*power_, text(L10nKey::eqToggleTooltip, lang));
     setAccessibleDescriptionIfChanged(*power_, text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
     setAccessibleToggleState(*power_, audible);
-    mixer_->setLook(pal, false, {});
+    mixer_->setLook(tileLook(pal, "slider.vertical.3", 11, false));
     mixer_->setToolTip(text(L10nKey::openMixerTooltip, lang));
     setAccessibleNameIfChanged(*mixer_, text(L10nKey::openMixerButton, lang));
     const bool pinned = store_.isEQWindowPinned();
-    pin_->setLook(pal, pinned, {});
+    pin_->setLook(tileLook(pal, pinned ? "pin.fill" : "pin", 10.5, pinned));
     pin_->setToolTip(text(pinned ? L10nKey::unpinWindowTooltip : L10nKey::pinWindowTooltip, lang));
     setAccessibleNameIfChanged(*pin_, pin_->toolTip());
     setAccessibleToggleState(*pin_, pinned);
-    settings_->setLook(pal, false, {});
+    settings_->setLook(tileLook(pal, "gearshape.fill", 10.5, false));
     settings_->setToolTip(text(L10nKey::settingsMenuItem, lang) + " (" + shortcutText("Ctrl+,") + ")");
     setAccessibleNameIfChanged(*settings_, text(L10nKey::settingsMenuItem, lang));
     layoutRow();
@@ -524,7 +512,7 @@ void EditorHeaderBar::layoutRow() {
     left.push_back({presetGroup_, groupWidth, groupY, groupHeight});
     if (compare_) right.push_back({compare_, double(compare_->sizeHint().width()), groupY, groupHeight});
     right.push_back({power_, double(power_->sizeHint().width()), groupY, groupHeight});
-    for (HeaderTileButton* b : {mixer_, pin_, settings_})
+    for (DrawnButton* b : {mixer_, pin_, settings_})
         if (!b->isHidden()) right.push_back({b, double(groupHeight), groupY, groupHeight, windowButtonSpacing});
     right.back().gap = 0;
 

@@ -10,7 +10,6 @@
 #include "TavrixShared/Protocol/SettingsTab.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
@@ -24,29 +23,6 @@ class EQEditorLocalState;
 class EQStore;
 class EQStoreBridge;
 class GlassMenuPill;
-
-/// A square icon tile of the header (window buttons), or the power capsule.
-class HeaderTileButton final : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    enum class Kind { mixer, pin, settings, power };
-    HeaderTileButton(Kind kind, QWidget* parent = nullptr);
-    void setLook(const ThemePalette& palette, bool on, const QString& text);
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override;
-    /// The power button's dot, in the button's coordinates.
-    QPointF powerDotCentre() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Kind kind_;
-    ThemePalette palette_;
-    bool on_ = false;
-    QString text_;
-};
 
 class EditorHeaderBar final : public QWidget {
     Q_OBJECT
@@ -67,10 +43,10 @@ public:
     GlassMenuPill* presetPill() const { return presetPill_; }
     DrawnButton* libraryButton() const { return library_; }
     GlassMenuPill* importExportPill() const { return importExport_; }
-    HeaderTileButton* powerButton() const { return power_; }
-    HeaderTileButton* mixerButton() const { return mixer_; }
-    HeaderTileButton* pinButton() const { return pin_; }
-    HeaderTileButton* settingsButton() const { return settings_; }
+    DrawnButton* powerButton() const { return power_; }
+    DrawnButton* mixerButton() const { return mixer_; }
+    DrawnButton* pinButton() const { return pin_; }
+    DrawnButton* settingsButton() const { return settings_; }
     /// The compare group's place between the space and the power button.
     QWidget* compareSlot() const { return compare_; }
     void setCompareGroup(QWidget* group);
@@ -119,10 +95,10 @@ private:
     GlassMenuPill* importExport_;
     QWidget* compare_ = nullptr;
     std::optional<HeaderInputs> shownInputs_;
-    HeaderTileButton* power_;
-    HeaderTileButton* mixer_;
-    HeaderTileButton* pin_;
-    HeaderTileButton* settings_;
+    DrawnButton* power_;
+    DrawnButton* mixer_;
+    DrawnButton* pin_;
+    DrawnButton* settings_;
 };
 
 } // namespace tavrix

@@ -26,16 +26,20 @@ QColor at(EditorFixture& f, QWidget* w, QPointF local) {
     return probe.pixel(p.x(), p.y());
 }
 
+QPointF dotCentre(const DrawnButton& button) {
+    return {button.look().padH + button.look().dotSize / 2, button.height() / 2.0};
+}
+
 } // namespace
 
 TEST(EditorHeaderBar, ThePowerButtonShowsWhetherTheEqualizerIsAudible) {
     EditorFixture f;
-    HeaderTileButton* power = f.view->header()->powerButton();
-    EXPECT_TRUE(GrabProbe::isNear(at(f, power, power->powerDotCentre()), QColor(61, 224, 133), 2));
+    DrawnButton* power = f.view->header()->powerButton();
+    EXPECT_TRUE(GrabProbe::isNear(at(f, power, dotCentre(*power)), QColor(61, 224, 133), 2));
     power->click();
     EXPECT_TRUE(f.store.isBypassed());
-    EXPECT_FALSE(power->isOn());
-    const QColor faint = at(f, power, power->powerDotCentre());
+    EXPECT_EQ(power->look().dot, graphite.faintInk());
+    const QColor faint = at(f, power, dotCentre(*power));
     EXPECT_FALSE(GrabProbe::isNear(faint, QColor(61, 224, 133), 40)) << faint.name().toStdString();
     EXPECT_EQ(f.count<UICommand::SetBypass>(), 1u);
 }

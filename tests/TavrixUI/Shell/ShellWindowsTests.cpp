@@ -776,7 +776,7 @@ TEST_F(ShellWindowsTest, TheEditorHeaderOpensTheSettingsAndTheAutomaticScenes) {
     deliver(CoreToUIMessage::ShowEQ{});
     auto* editor = host.window(UIWindowKind::editor)->findChild<EQEditorView*>();
     ASSERT_NE(editor, nullptr);
-    HeaderTileButton* settings = editor->header()->settingsButton();
+    DrawnButton* settings = editor->header()->settingsButton();
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->isHidden()) << "the host gives the editor its settings button";
     settings->click();
