@@ -34,6 +34,24 @@ QFont captionLabelFont() { return uiFont(8, QFont::DemiBold); }
 QFont captionValueFont(DynamicTrack t) { return uiMonoFont(9.5, t == DynamicTrack::range ? QFont::Bold : QFont::DemiBold); }
 QFont toggleFont() { return uiFont(9.5, QFont::Bold); }
 
+// The switch: its symbol and word on a capsule, cyan while the band is dynamic, faint where the
+// band's type has no gain to move.
+ButtonLook toggleLook(bool active, bool usesGain, const ThemePalette& palette, const QString& text) {
+    ButtonLook l =
+        ButtonLook::labelled(active ? "waveform.badge.magnifyingglass" : "waveform", 9, text, toggleFont())
+            .padded(7, 2.5);
+    l.spacing = 3.5;
+    l.ink = !usesGain ? palette.faintInk() : active ? palette.accentCyan() : palette.primaryInk();
+    l.fill = active ? palette.accentCyan().opacity(0.18) : palette.controlFill();
+    l.stroke = active ? palette.accentCyan().opacity(0.55) : palette.controlStroke();
+    l.strokeWidth = 0.75;
+    l.tracedOutline = true;
+    l.outlineInset = 0.4;
+    l.leading = true;
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
+
 std::string localized(L10nKey key, AppLanguage lang) { return L10n::tr(key, lang); }
 
 } // namespace
@@ -106,42 +124,6 @@ void LiveGainPillView::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(rect()).adjusted(4, 0, -4, 0), Qt::AlignCenter, QString::fromStdString(pill_.text));
 }
 
-DynamicToggleButton::DynamicToggleButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void DynamicToggleButton::setLook(bool active, bool usesGain, const ThemePalette& palette, const QString& text) {
-    const bool resized = text != text_;
-    active_ = active;
-    usesGain_ = usesGain;
-    palette_ = palette;
-    text_ = text;
-    setAccessibleDrawnText(*this, text);
-    setAccessibleToggleState(*this, active);
-    if (resized) updateGeometry();
-    update();
-}
-
-QSize DynamicToggleButton::sizeHint() const {
-    const QFontMetricsF fm(toggleFont());
-    return {int(std::ceil(7 + 9 + 3.5 + fm.horizontalAdvance(text_) + 7)), int(std::ceil(fm.height() + 5))};
-}
-
-void DynamicToggleButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = capsulePath(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4));
-    p.fillPath(shape, toQColor(active_ ? palette_.accentCyan().opacity(0.18) : palette_.controlFill()));
-    p.strokePath(shape, QPen(toQColor(active_ ? palette_.accentCyan().opacity(0.55) : palette_.controlStroke()), 0.75));
-    const PaletteColor ink = !usesGain_ ? palette_.faintInk() : active_ ? palette_.accentCyan() : palette_.primaryInk();
-    SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), active_ ? "waveform.badge.magnifyingglass" : "waveform",
-                    toQColor(ink));
-    p.setFont(toggleFont());
-    p.setPen(toQColor(ink));
-    p.drawText(QRectF(7 + 9 + 3.5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
-}
-
 DynamicCaption::DynamicCaption(EQStore& store, NumericEntryPresenter& presenter, DynamicTrack track, QWidget* parent)
     : NumericReadout(store, presenter, parent), track_(track) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -210,7 +192,9 @@ DynamicEQBlock::DynamicEQBlock(EQStore& store, HapticPlayer& haptics, NumericEnt
 
     auto* header = new QHBoxLayout;
     header->setSpacing(5);
-    toggle_ = new DynamicToggleButton(this);
+    toggle_ = new DrawnButton(this);
+    toggle_->unsetCursor();
+    toggle_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(toggle_, &QAbstractButton::clicked, this, [this] { D::toggle(store_, content_.band); });
     header->addWidget(toggle_);
     help_ = new FeatureHelpPopoverButton(this);
@@ -277,7 +261,9 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     const bool active = b.isDynamicActive();
     const bool gainType = usesGain(b.type);
 
-    toggle_->setLook(active, gainType, pal, QString::fromStdString(localized(L10nKey::eqDynamicLabel, lang)));
+    toggle_->setLook(
+        toggleLook(active, gainType, pal, QString::fromStdString(localized(L10nKey::eqDynamicLabel, lang))));
+    setAccessibleToggleState(*toggle_, active);
     toggle_->setEnabled(gainType);
     toggle_->setToolTip(QString::fromStdString(localized(L10nKey::eqDynamicTooltip, lang)));
     setFeatureHelp(*help_, L10nKey::helpDynamicEQTitle, L10nKey::helpDynamicEQBody, L10nKey::helpDynamicEQTip,

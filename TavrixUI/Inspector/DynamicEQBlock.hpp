@@ -4,13 +4,13 @@
 // change goes through the store's dynamic write. The block shows whether the band's dynamic EQ
 // is active (cyan card), available but off, or not applicable to its type. Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -51,25 +51,6 @@ private:
     std::vector<float> lastDeltas_;
 };
 
-/// The capsule switch of the dynamic EQ.
-class DynamicToggleButton final : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit DynamicToggleButton(QWidget* parent = nullptr);
-    void setLook(bool active, bool usesGain, const ThemePalette& palette, const QString& text);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool active_ = false;
-    bool usesGain_ = true;
-    ThemePalette palette_;
-    QString text_;
-};
-
 /// The caption row above a dynamic track: label and value, typed into on a double click.
 class DynamicCaption final : public NumericReadout {
     Q_OBJECT
@@ -103,7 +84,7 @@ public:
     void setContent(const BandCardContent& content);
     /// 1 active, 0.65 available but off, 0.35 not applicable.
     double bodyOpacity() const;
-    DynamicToggleButton* toggle() const { return toggle_; }
+    DrawnButton* toggle() const { return toggle_; }
     LiveGainPillView* livePill() const { return pill_; }
     DynamicCaption* rangeCaption() const { return rangeCaption_; }
     DynamicCaption* thresholdCaption() const { return thresholdCaption_; }
@@ -117,7 +98,7 @@ private:
     EQStore& store_;
     BandCardContent content_;
     DockBandActions::BandDragLatch dragLatch_;
-    DynamicToggleButton* toggle_;
+    DrawnButton* toggle_;
     FeatureHelpPopoverButton* help_;
     LiveGainPillView* pill_;
     QWidget* body_;
