@@ -127,7 +127,7 @@ void PresetPill::refresh(const ThemePalette& pal, std::function<void()> scenesAc
 }
 
 EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent)
-    : QWidget(parent), store_(store), inStrip_(inStrip), mixer_(new StatusDotCapsule(this)), status_(new DrawnButton(this)),
+    : QWidget(parent), store_(store), inStrip_(inStrip), mixer_(statusDotCapsule(this)), status_(new DrawnButton(this)),
       bass_(new DrawnButton(this)), openEditor_(new DrawnButton(this)), secondLine_(new QWidget(this)),
       offDot_(new DrawnButton(this)), offNote_(new TextLine(this)), enable_(new DrawnButton(this)),
       preset_(new PresetPill(store, inStrip, this)), sparklineButton_(makeSparklineButton(this)),
@@ -206,8 +206,10 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
 
     if (!inStrip_) {
         const bool mixerActive = M::isMixerActive(store_);
-        mixer_->setState(mixerActive, 10, 8, 4, pal, L10n::tr(mixerActive ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
+        mixer_->setLook(statusDotLook(mixerActive, 10, 8, 4, pal,
+                                      L10n::tr(mixerActive ? L10nKey::mixerOn : L10nKey::mixerPaused, lang)));
         mixer_->setToolTip(tr(L10nKey::mixerToggleTooltip));
+        setAccessibleNameIfChanged(*mixer_, mixer_->toolTip());
         setAccessibleToggleState(*mixer_, mixerActive);
     }
 

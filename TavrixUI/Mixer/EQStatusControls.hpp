@@ -16,7 +16,6 @@ namespace tavrix {
 class EQSparklineView;
 class GlassMenuPill;
 class DrawnButton;
-class StatusDotCapsule;
 class TextLine;
 
 /// The preset menu pill with its dial (or scene) symbol, name, automatic-profile mark and chevron.
@@ -45,7 +44,7 @@ public:
     DrawnButton* bassMagicButton() const { return bass_; }
     DrawnButton* openEditorButton() const { return openEditor_; }
     DrawnButton* enableButton() const { return enable_; }
-    StatusDotCapsule* mixerCapsule() const { return mixer_; }
+    DrawnButton* mixerCapsule() const { return mixer_; }
     PresetPill* presetPill() const { return preset_; }
     QWidget* secondLine() const { return secondLine_; }
     EQSparklineView* sparkline() const { return sparkline_; }
@@ -55,7 +54,7 @@ private:
     EQStore& store_;
     bool inStrip_;
     const MixerPopoverModel::PopoverCallbacks* callbacks_ = nullptr;
-    StatusDotCapsule* mixer_;
+    DrawnButton* mixer_;
     DrawnButton* status_;
     DrawnButton* bass_;
     DrawnButton* openEditor_;

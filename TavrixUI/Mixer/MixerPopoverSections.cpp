@@ -40,44 +40,30 @@ QBrush gradientOr(const QRectF& r, const PaletteColor& start, const std::optiona
 
 } // namespace
 
-StatusDotCapsule::StatusDotCapsule(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+ButtonLook statusDotLook(bool active, double textSize, double paddingX, double paddingY,
+                         const ThemePalette& palette, const std::string& text) {
+    ButtonLook l = ButtonLook::labelled(QString::fromStdString(text), uiFont(textSize, QFont::DemiBold))
+                       .padded(paddingX, paddingY);
+    l.dot = active ? palette.accentGreen() : palette.accentOrange();
+    l.ink = active ? palette.accentGreen() : palette.warningInk();
+    l.fill = active ? StandardColors::green.withAlpha(0.14) : palette.warningFill();
+    if (!active) {
+        l.stroke = palette.warningStroke();
+        l.strokeWidth = 0.7;
+    }
+    l.tracedOutline = true;
+    l.outlineInset = 0.35;
+    l.focusStroke = palette.accentBlue().opacity(0.75);
+    l.leading = true;
+    l.hit = ButtonHit::frame;
+    return l.steady();
 }
 
-void StatusDotCapsule::setState(bool active, double textSize, double paddingX, double paddingY, const ThemePalette& palette,
-                                const std::string& text) {
-    active_ = active;
-    textSize_ = textSize;
-    paddingX_ = paddingX;
-    paddingY_ = paddingY;
-    palette_ = palette;
-    text_ = QString::fromStdString(text);
-    updateGeometry();
-    update();
-}
-
-QSize StatusDotCapsule::sizeHint() const {
-    const QFontMetricsF fm(uiFont(textSize_, QFont::DemiBold));
-    return {static_cast<int>(std::ceil(2 * paddingX_ + 5.5 + 4 + fm.horizontalAdvance(text_))),
-            static_cast<int>(std::ceil(2 * paddingY_ + fm.height()))};
-}
-
-void StatusDotCapsule::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
-    const QPainterPath capsule = roundedPath(r, r.height() / 2);
-    p.fillPath(capsule, toQColor(active_ ? StandardColors::green.withAlpha(0.14) : palette_.warningFill()));
-    if (!active_) p.strokePath(capsule, QPen(toQColor(palette_.warningStroke()), 0.7));
-    if (hasFocus()) p.strokePath(capsule, QPen(toQColor(palette_.accentBlue().opacity(0.75)), 1.5));
-    const PaletteColor dot = active_ ? palette_.accentGreen() : palette_.accentOrange();
-    p.setPen(Qt::NoPen);
-    p.setBrush(toQColor(dot));
-    p.drawEllipse(QRectF(paddingX_, (height() - 5.5) / 2, 5.5, 5.5));
-    p.setFont(uiFont(textSize_, QFont::DemiBold));
-    p.setPen(toQColor(active_ ? palette_.accentGreen() : palette_.warningInk()));
-    p.drawText(QRectF(paddingX_ + 5.5 + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+DrawnButton* statusDotCapsule(QWidget* parent) {
+    auto* capsule = new DrawnButton(parent);
+    capsule->unsetCursor();
+    capsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return capsule;
 }
 
 MixerBanner::MixerBanner(QWidget* parent) : QWidget(parent), button_(new DrawnButton(this)) {
@@ -421,8 +407,8 @@ void MixerPopoverHeader::refresh(const ThemePalette& pal, bool reduceTransparenc
 
 MixerSectionHeader::MixerSectionHeader(EQStore& store, QWidget* parent)
     : QWidget(parent), store_(store), title_(new TextLine(this)), count_(new DrawnButton(this)),
-      help_(new FeatureHelpPopoverButton(this)), ducking_(new DrawnButton(this)), resetAll_(new DrawnButton(this)),
-      capsule_(new StatusDotCapsule(this)) {
+      help_(new FeatureHelpPopoverButton(this)), ducking_(new DrawnButton(this)),
+      resetAll_(new DrawnButton(this)), capsule_(statusDotCapsule(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(6);
@@ -492,9 +478,11 @@ void MixerSectionHeader::refresh(const ThemePalette& pal) {
     reset.cornerRadius = 0.01;
     reset.size = QSize(0, 17);
     resetAll_->setLook(reset);
-    capsule_->setState(M::isMixerActive(store_), 9.5, 7.5, 2.5, pal,
-                       L10n::tr(M::isMixerActive(store_) ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
+    capsule_->setLook(
+        statusDotLook(M::isMixerActive(store_), 9.5, 7.5, 2.5, pal,
+                      L10n::tr(M::isMixerActive(store_) ? L10nKey::mixerOn : L10nKey::mixerPaused, lang)));
     capsule_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::mixerToggleTooltip, lang)));
+    setAccessibleNameIfChanged(*capsule_, capsule_->toolTip());
     setAccessibleToggleState(*capsule_, M::isMixerActive(store_));
 }
 

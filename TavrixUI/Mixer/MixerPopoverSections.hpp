@@ -4,10 +4,10 @@
 // rebuilt by the popover from the store; every press ends in a store operation.
 // Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
@@ -17,29 +17,13 @@ namespace tavrix {
 
 class FeatureHelpPopoverButton;
 class GlassMenuPill;
-class DrawnButton;
 class TextLine;
 
-/// The dot and the word of the mixer's state on a tinted capsule.
-class StatusDotCapsule final : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit StatusDotCapsule(QWidget* parent = nullptr);
-    void setState(bool active, double textSize, double paddingX, double paddingY, const ThemePalette& palette,
-                  const std::string& text);
-    bool isActiveLook() const { return active_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool active_ = true;
-    double textSize_ = 9.5, paddingX_ = 7.5, paddingY_ = 2.5;
-    ThemePalette palette_;
-    QString text_;
-};
+/// The dot and the word of the mixer's state on a capsule, green while it is active.
+ButtonLook statusDotLook(bool active, double textSize, double paddingX, double paddingY,
+                         const ThemePalette& palette, const std::string& text);
+/// A drawn button for `statusDotLook`, sized by its content.
+DrawnButton* statusDotCapsule(QWidget* parent);
 
 /// A banner row: a symbol or the focus glyph, a message, an optional small badge, and an
 /// optional capsule button, on a rounded tinted surface.
@@ -117,7 +101,7 @@ class MixerSectionHeader final : public QWidget {
 public:
     MixerSectionHeader(EQStore& store, QWidget* parent = nullptr);
     void refresh(const ThemePalette& palette);
-    StatusDotCapsule* capsule() const { return capsule_; }
+    DrawnButton* capsule() const { return capsule_; }
     DrawnButton* resetAll() const { return resetAll_; }
     DrawnButton* duckingBadge() const { return ducking_; }
     DrawnButton* count() const { return count_; }
@@ -129,7 +113,7 @@ private:
     FeatureHelpPopoverButton* help_;
     DrawnButton* ducking_;
     DrawnButton* resetAll_;
-    StatusDotCapsule* capsule_;
+    DrawnButton* capsule_;
 };
 
 } // namespace tavrix

@@ -105,7 +105,7 @@ struct PopoverView : MixerStoreFixture {
 
 TEST_F(PopoverView, TheCapsuleDotIsGreenWhileActiveAndOrangeWhilePaused) {
     auto view = make();
-    StatusDotCapsule* capsule = view->sectionHeader()->capsule();
+    DrawnButton* capsule = view->sectionHeader()->capsule();
     auto dotColour = [&] {
         GrabProbe probe(*capsule);
         return probe.pixel(static_cast<int>(7.5 + 2.75), capsule->height() / 2);
