@@ -396,7 +396,8 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
     if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
     const QFontMetricsF fm(font);
     const QSizeF content = contentSize(scale);
-    double x = look_.leading ? look_.padH : std::max(look_.padH, (width() - content.width()) / 2);
+    double x =
+        look_.leading || look_.spread ? look_.padH : std::max(look_.padH, (width() - content.width()) / 2);
     const double cy = height() / 2.0;
     if (look_.dot) {
         const double d = look_.dotSize;
@@ -428,12 +429,19 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
     if (!look_.text.isEmpty()) {
         const double trailing = (look_.trailingSymbol.empty() ? 0 : look_.trailingSymbolSize + look_.spacing) +
                                 (look_.trailingDot ? look_.trailingDotSize + look_.spacing : 0);
-        const double textWidth = std::max(0.0, std::min(fm.horizontalAdvance(look_.text), width() - look_.padH - x - trailing));
-        const QString shown = fm.elidedText(look_.text, Qt::ElideRight, textWidth + 0.5);
+        const double room = std::max(0.0, width() - look_.padH - x - trailing);
         p.setFont(font);
         p.setPen(ink);
-        p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
-        x += textWidth + look_.spacing;
+        if (look_.spread) {
+            p.drawText(QRectF(x, 0, room, height()), Qt::AlignCenter,
+                       fm.elidedText(look_.text, Qt::ElideRight, room));
+            x += room + look_.spacing;
+        } else {
+            const double textWidth = std::min(fm.horizontalAdvance(look_.text), room);
+            const QString shown = fm.elidedText(look_.text, Qt::ElideRight, textWidth + 0.5);
+            p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+            x += textWidth + look_.spacing;
+        }
     }
     if (!look_.trailingSymbol.empty()) {
         const double s = look_.trailingSymbolSize;

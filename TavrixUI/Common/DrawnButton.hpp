@@ -92,6 +92,9 @@ struct ButtonLook {
     // What a padded button shows in its states and where it is hit.
     /// The content starts at the leading padding instead of in the middle.
     bool leading = false;
+    /// The content starts at the leading padding, the trailing symbol and dot end at the trailing
+    /// one and the text is centred in the room between them.
+    bool spread = false;
     /// The fill while pressed; without one a press darkens the fill by `pressDarker` (as
     /// `QColor::darker`) and shades a clear one.
     std::optional<PaletteColor> pressedFill;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -37,30 +38,24 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRectF(0, 0, width(), 1), toQColor(color)); }
 };
 
-// The Quick EQ offsets as a chip that resets them all.
-class QuickEQChip final : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    ThemePalette palette;
-    static QFont font() { return uiMonoFont(9.5, QFont::DemiBold); }
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(font());
-        return {int(std::ceil(7 + 9 + 3.5 + fm.horizontalAdvance(text()) + 3.5 + 9 + 7)), int(std::ceil(fm.height() + 7))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.3, 0.7);
-        const QColor ink = toQColor(palette.accentBlue());
-        SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), "slider.horizontal.below.rectangle", ink);
-        p.setFont(font());
-        p.setPen(ink);
-        p.drawText(QRectF(7 + 9 + 3.5, 0, width() - (7 + 9 + 3.5) - 3.5 - 9 - 7, height()), Qt::AlignCenter, text());
-        SymbolCatalog::paint(p, QRectF(width() - 7 - 9, height() / 2.0 - 4.5, 9, 9), "xmark.circle.fill", ink);
-    }
-};
+// The Quick EQ offsets as a chip that resets them all: the offsets between the sliders' symbol and
+// the reset mark.
+ButtonLook quickEQLook(const ThemePalette& palette, const QString& text) {
+    ButtonLook l =
+        ButtonLook::labelled("slider.horizontal.below.rectangle", 9, text, uiMonoFont(9.5, QFont::DemiBold))
+            .padded(7, 3.5);
+    l.trailingSymbol = "xmark.circle.fill";
+    l.trailingSymbolSize = 9;
+    l.spacing = 3.5;
+    l.ink = palette.accentBlue();
+    l.fill = palette.accentBlue().opacity(0.14);
+    l.stroke = palette.accentBlue().opacity(0.3);
+    l.strokeWidth = 0.7;
+    l.tracedOutline = true;
+    l.spread = true;
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
 
 // The controls under the card's divider: one row when the wide arrangement fits, else two
 // (the preamp and balance with the Quick EQ chip, then the processing controls). The same
@@ -153,8 +148,8 @@ ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, Haptic
     // The wide row's rule between the preamp-and-balance group and the processing controls.
     rule_ = new CardRule(controls);
     bassMagic_ = new BassMagicChip(store, local, haptics, controls);
-    auto* quick = new QuickEQChip(controls);
-    quick->setFocusPolicy(Qt::TabFocus);
+    auto* quick = new DrawnButton(controls);
+    quick->unsetCursor();
     QObject::connect(quick, &QAbstractButton::clicked, this, [this] { store_.resetAllQuickEQ(); });
     quickEQ_ = quick;
     controls->group = {preamp_, balance_};
@@ -227,19 +222,17 @@ void ProcessingCard::refresh() {
         static_cast<CardControls*>(controls_)->place();
         controls_->updateGeometry();
     }
-    auto* quick = static_cast<QuickEQChip*>(quickEQ_);
+    auto* quick = static_cast<DrawnButton*>(quickEQ_);
     const bool showQuick = isQuickEQChipShown(store_.quickEQOffset());
     const QString quickText = QString::fromStdString(
         formatLocalized(L10nKey::quickEQActivePill, store_.language(), quickEQOffsetsText(store_.quickEQOffset())));
     if (quick->isHidden() == showQuick || quick->text() != quickText || !painted_ || painted_->themeMode != pal.themeMode) {
         quick->setVisible(showQuick);
-        quick->setText(quickText);
-        quick->palette = pal;
+        quick->setLook(quickEQLook(pal, quickText));
         quick->setToolTip(QString::fromStdString(L10n::tr(L10nKey::quickEQNonDestructiveHint, store_.language()) + " \u2014 " +
                                                  L10n::tr(L10nKey::quickEQResetAll, store_.language())));
         static_cast<CardControls*>(controls_)->place();
         controls_->updateGeometry();
-        quick->update();
     }
     if (painted_ && pal.scheme == painted_->scheme && pal.themeMode == painted_->themeMode &&
         pal.reduceTransparency == painted_->reduceTransparency)

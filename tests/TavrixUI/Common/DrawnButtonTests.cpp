@@ -222,6 +222,30 @@ TEST(DrawnButton, ALeadingButtonStartsItsContentAtItsPaddingAndACentredOneInTheM
     EXPECT_LE(centred, middle + 2);
 }
 
+TEST(DrawnButton, ASpreadButtonEndsItsTrailingPiecesAtItsPaddingAndCentresItsTextBetween) {
+    const PaletteColor fill{0.1, 0.1, 0.1, 1};
+    ButtonLook look = ButtonLook::labelled("W", uiFont(11, QFont::Bold)).padded(10, 5, 4);
+    look.trailingDot = PaletteColor::white();
+    look.trailingDotSize = 8;
+    look.fill = fill;
+    look.ink = PaletteColor::white();
+    look.spread = true;
+    DrawnButton button;
+    button.setLook(look);
+    button.resize(160, 24);
+    const GrabProbe probe(button);
+    std::vector<int> inked;
+    for (int x = 0; x < probe.width(); ++x)
+        if (!GrabProbe::isNear(probe.pixel(x, 12), toQColor(fill), 8)) inked.push_back(x);
+    ASSERT_FALSE(inked.empty());
+    EXPECT_GE(inked.back(), 160 - 10 - 2) << "the dot ends at the trailing padding";
+    EXPECT_LE(inked.back(), 160 - 10);
+    // The text centred in what the padding, the dot and the space before it leave.
+    const int textStart = int(10 + (160 - 20 - 8 - 4 - advance(look.font, "W")) / 2);
+    EXPECT_GE(inked.front(), textStart);
+    EXPECT_LE(inked.front(), textStart + 2);
+}
+
 TEST(DrawnButton, AFocusedPaddedButtonShowsItsFocusRingAndWithoutOneNone) {
     const PaletteColor fill{0.1, 0.1, 0.1, 1}, ring{0.9, 0.8, 0.1, 1};
     ButtonLook look = ButtonLook::labelled("Done", uiFont(11)).padded(10, 5, 4);
