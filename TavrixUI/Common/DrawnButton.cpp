@@ -261,14 +261,14 @@ QSize DrawnButton::sizeHint() const {
         return {static_cast<int>(std::ceil(content + 2 * look_.padH)), look_.size.height()};
     }
     const QSizeF c = contentSize(1);
-    return {int(std::ceil(c.width() + 2 * look_.padH)),
+    return {std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH))),
             look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
 }
 
 QSize DrawnButton::minimumSizeHint() const {
     if (isBox()) return QAbstractButton::minimumSizeHint();
     const QSizeF c = contentSize(look_.minimumScale);
-    return {int(std::ceil(c.width() + 2 * look_.padH)),
+    return {std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH))),
             look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
 }
 
@@ -364,17 +364,19 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
     QColor fill = toQColor(paddedFill());
     QColor ink = toQColor(!isEnabled() && look_.disabledInk ? *look_.disabledInk : look_.ink);
     if (!isEnabled() && !look_.disabledInk) ink.setAlphaF(ink.alphaF() * 0.55f);
+    const QColor stroke =
+        toQColor(!isEnabled() && look_.disabledStroke ? *look_.disabledStroke : look_.stroke);
     if (isDown() && !look_.pressedFill && !(!isEnabled() && look_.disabledFill))
         fill = fill.alpha() ? fill.darker(look_.pressDarker) : QColor(0, 0, 0, 20);
     if (look_.tracedOutline) {
         const QPainterPath path = look_.cornerRadius ? roundedPath(shape, *look_.cornerRadius)
                                                      : capsulePath(shape, CapsuleEnds::halfHeight);
         p.fillPath(path, fillBrush(shape, fill, look_));
-        if (look_.strokeWidth > 0) p.strokePath(path, QPen(toQColor(look_.stroke), look_.strokeWidth));
+        if (look_.strokeWidth > 0) p.strokePath(path, QPen(stroke, look_.strokeWidth));
         if (look_.focusStroke && hasFocus()) p.strokePath(path, QPen(toQColor(*look_.focusStroke), 1.5));
     } else {
         const double r = std::max(0.0, radius() - inset);
-        p.setPen(look_.strokeWidth > 0 ? QPen(toQColor(look_.stroke), look_.strokeWidth) : Qt::NoPen);
+        p.setPen(look_.strokeWidth > 0 ? QPen(stroke, look_.strokeWidth) : Qt::NoPen);
         p.setBrush(fillBrush(shape, fill, look_));
         if (look_.circle)
             p.drawEllipse(shape);

@@ -84,6 +84,8 @@ struct ButtonLook {
     double padV = 4;
     /// A padded button's height whatever its content's.
     std::optional<int> height;
+    /// A padded button is at least this wide.
+    int minimumWidth = 0;
     /// A small spinner replaces the symbol.
     bool spinner = false;
     double spinnerSize = 10;
@@ -103,6 +105,7 @@ struct ButtonLook {
     std::optional<PaletteColor> disabledFill;
     /// Without one a disabled ink is fainter.
     std::optional<PaletteColor> disabledInk;
+    std::optional<PaletteColor> disabledStroke;
     /// A 1.5-point ring with 6-point corners just inside the edge while the button has focus.
     std::optional<PaletteColor> focusRing;
     /// The fill and stroke follow the shape's path, the corner radius that of the shape inside

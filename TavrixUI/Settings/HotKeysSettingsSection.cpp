@@ -97,7 +97,7 @@ QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewMo
         SettingsToggle* enabled;
         SettingsText* title;
         SymbolView* issue;
-        SettingsChip* chip;
+        DrawnButton* chip;
     };
     auto rowList = std::make_shared<std::vector<Row>>();
     for (HotKeyAction action : json::allCases<HotKeyAction>()) {
@@ -115,7 +115,7 @@ QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewMo
         auto* issue = new SymbolView(c.look, "exclamationmark.triangle.fill", 10,
                                      [](const ThemePalette& p) { return p.accentOrange(); }, frame);
         issue->setObjectName("bindingIssue");
-        auto* chip = new SettingsChip(c.look, SettingsChip::Shape::shortcut, frame);
+        auto* chip = settingsChip(SettingsChipShape::shortcut, frame);
         chip->setObjectName("shortcutChip");
         QObject::connect(chip, &QAbstractButton::clicked, [&vm, action] { vm.toggleRecording(action); });
         auto* h = new QHBoxLayout;
@@ -151,14 +151,18 @@ QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewMo
                                                  int64_t(error->second)))
                                            : QString());
             row.chip->setEnabled(on);
-            row.chip->setText(recording ? QString::fromStdString(L10n::tr(L10nKey::hotKeysRecordPrompt, lang))
-                                        : QString::fromStdString(binding.displayString()));
+            const QString shown = recording
+                                      ? QString::fromStdString(L10n::tr(L10nKey::hotKeysRecordPrompt, lang))
+                                      : QString::fromStdString(binding.displayString());
             if (recording)
-                row.chip->setLook(accent(), accent(), [](const ThemePalette&) { return PaletteColor::white(); });
+                setSettingsChipLook(*row.chip, c, SettingsChipShape::shortcut, shown, accent(), accent(),
+                                    [](const ThemePalette&) { return PaletteColor::white(); });
             else
-                row.chip->setLook([](const ThemePalette& p) { return p.raisedFill(); },
-                                  [](const ThemePalette& p) { return p.controlStroke(); },
-                                  [&c](const ThemePalette&) { return c.headingInk(); });
+                setSettingsChipLook(
+                    *row.chip, c, SettingsChipShape::shortcut, shown,
+                    [](const ThemePalette& p) { return p.raisedFill(); },
+                    [](const ThemePalette& p) { return p.controlStroke(); },
+                    [&c](const ThemePalette&) { return c.headingInk(); });
         }
     });
     return card;
@@ -255,9 +259,9 @@ QWidget* automationCard(const SettingsContext& c, SettingsPage& page, HotKeysVie
     card->column()->addWidget(caption(c, L10nKey::urlAutomationSecurityNote));
     auto* grid = new ChipGrid(card);
     grid->setObjectName("urlChipGrid");
-    auto chips = std::make_shared<std::vector<std::pair<std::string, SettingsChip*>>>();
+    auto chips = std::make_shared<std::vector<std::pair<std::string, DrawnButton*>>>();
     for (const std::string& url : automationURLExamples()) {
-        auto* chip = new SettingsChip(c.look, SettingsChip::Shape::capsule, grid);
+        auto* chip = settingsChip(SettingsChipShape::capsule, grid);
         chip->setObjectName(QString::fromStdString("urlChip:" + url));
         chip->setToolTip(QString::fromStdString(url));
         QObject::connect(chip, &QAbstractButton::clicked, [&vm, url] { vm.copyURL(url); });
@@ -269,14 +273,21 @@ QWidget* automationCard(const SettingsContext& c, SettingsPage& page, HotKeysVie
         for (auto& [url, chip] : *chips) {
             const bool copied = vm.copiedURL() == url;
             const bool available = isAlwaysAvailableURL(url) || store.allowExternalURLAutomation();
-            chip->setText(copied ? c.text(L10nKey::diagnosticsCopied) : QString::fromStdString(withoutPrefix(url)));
+            const QString shown =
+                copied ? c.text(L10nKey::diagnosticsCopied) : QString::fromStdString(withoutPrefix(url));
+            const auto shape = SettingsChipShape::capsule;
             if (copied)
-                chip->setLook([](const ThemePalette& p) { return p.accentGreen(); }, nullptr,
-                              [](const ThemePalette& p) { return p.onAccentForeground(); });
+                setSettingsChipLook(
+                    *chip, c.look, shape, shown, [](const ThemePalette& p) { return p.accentGreen(); },
+                    nullptr, [](const ThemePalette& p) { return p.onAccentForeground(); });
             else if (available)
-                chip->setLook([](const ThemePalette& p) { return p.accentBlue().opacity(0.14); }, nullptr, accent());
+                setSettingsChipLook(
+                    *chip, c.look, shape, shown,
+                    [](const ThemePalette& p) { return p.accentBlue().opacity(0.14); }, nullptr, accent());
             else
-                chip->setLook([](const ThemePalette& p) { return p.controlFill(); }, nullptr, mutedInk());
+                setSettingsChipLook(
+                    *chip, c.look, shape, shown, [](const ThemePalette& p) { return p.controlFill(); },
+                    nullptr, mutedInk());
         }
     });
     return card;
@@ -286,53 +297,41 @@ QWidget* automationCard(const SettingsContext& c, SettingsPage& page, HotKeysVie
 
 // Chips.
 
-SettingsChip::SettingsChip(const ThemePalette& look, Shape shape, QWidget* parent)
-    : QAbstractButton(parent), look_(look), shape_(shape) {
-    setFont(shape == Shape::shortcut ? uiMonoFont(11, QFont::DemiBold) : uiMonoFont(9.5, QFont::Medium));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(kSettingsFocusPolicy);
-    setSizePolicy(shape == Shape::shortcut ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
+DrawnButton* settingsChip(SettingsChipShape shape, QWidget* parent) {
+    auto* chip = new DrawnButton(parent);
+    chip->setFocusPolicy(kSettingsFocusPolicy);
+    chip->setSizePolicy(shape == SettingsChipShape::shortcut ? QSizePolicy::Fixed : QSizePolicy::Preferred,
+                        QSizePolicy::Fixed);
+    return chip;
 }
 
-void SettingsChip::setLook(PaletteRole fill, PaletteRole stroke, PaletteRole ink) {
-    fill_ = std::move(fill);
-    stroke_ = std::move(stroke);
-    ink_ = std::move(ink);
-    update();
-}
-
-QSize SettingsChip::sizeHint() const {
-    const QFontMetricsF fm(font());
-    const double padH = shape_ == Shape::shortcut ? 10 : 7;
-    const double w = fm.horizontalAdvance(text()) + padH * 2;
-    return {int(std::ceil(shape_ == Shape::shortcut ? std::max(96.0, w) : w)), int(std::ceil(fm.height() + 8))};
-}
-
-bool SettingsChip::hitButton(const QPoint& pos) const {
-    QPainterPath path;
-    const double r = shape_ == Shape::shortcut ? 6 : height() / 2.0;
-    path.addRoundedRect(QRectF(rect()), r, r);
-    return path.contains(QPointF(pos));
-}
-
-void SettingsChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemePalette& pal = look_;
-    const double r = shape_ == Shape::shortcut ? 6 : height() / 2.0;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.45, 0.45, -0.45, -0.45), r, r);
-    auto shown = [this](PaletteColor c) { return isEnabled() ? c : c.opacity(0.45); };
-    if (fill_) p.fillPath(shape, toQColor(shown(fill_(pal))));
-    if (stroke_) p.strokePath(shape, QPen(toQColor(shown(stroke_(pal))), 0.9));
-    QFont f = font();
-    const double room = width() - (shape_ == Shape::shortcut ? 20 : 14);
-    const double natural = QFontMetricsF(f).horizontalAdvance(text());
-    // The shortcut shrinks to 0.86 of its size before it is cut.
-    if (shape_ == Shape::shortcut && natural > room) f.setPointSizeF(f.pointSizeF() * std::max(0.86, room / natural));
-    p.setFont(f);
-    p.setPen(toQColor(shown(ink_ ? ink_(pal) : pal.primaryInk())));
-    p.drawText(rect(), Qt::AlignCenter, QFontMetricsF(f).elidedText(text(), Qt::ElideRight, room));
+void setSettingsChipLook(DrawnButton& chip, const ThemePalette& look, SettingsChipShape shape,
+                         const QString& text, PaletteRole fill, PaletteRole stroke, PaletteRole ink) {
+    chip.setLookMaker(
+        [&look, shape, text, fill = std::move(fill), stroke = std::move(stroke), ink = std::move(ink)] {
+            const bool shortcut = shape == SettingsChipShape::shortcut;
+            const QFont font = shortcut ? uiMonoFont(11, QFont::DemiBold) : uiMonoFont(9.5, QFont::Medium);
+            // A capsule's ends are as round as half the chip's height, on the shape inside the outline.
+            const double capsuleRadius = std::ceil(QFontMetricsF(font).height() + 8) / 2;
+            ButtonLook l =
+                ButtonLook::labelled(text, font).padded(shortcut ? 10 : 7, 4, shortcut ? 6 : capsuleRadius);
+            l.fill = fill ? fill(look) : PaletteColor::clear();
+            l.stroke = stroke ? stroke(look) : PaletteColor::clear();
+            l.strokeWidth = 0.9;
+            l.tracedOutline = true;
+            l.ink = ink ? ink(look) : look.primaryInk();
+            l.pressedFill = l.fill;
+            l.disabledFill = l.fill.opacity(0.45);
+            l.disabledStroke = l.stroke.opacity(0.45);
+            l.disabledInk = l.ink.opacity(0.45);
+            // The shortcut shrinks to 0.86 of its size before it is cut.
+            if (shortcut) {
+                l.minimumScale = 0.86;
+                l.minimumWidth = 96;
+            }
+            l.spread = true;
+            return l;
+        });
 }
 
 ChipGrid::ChipGrid(QWidget* parent) : QWidget(parent) {

@@ -4,9 +4,8 @@
 // with its example chips. Shown, it asks the core to re-read the accessibility trust; left, it
 // ends a recording. Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Settings/SettingsPage.hpp"
-
-#include <QAbstractButton>
 
 #include <string>
 #include <vector>
@@ -16,25 +15,12 @@ namespace tavrix {
 class HotKeysViewModel;
 
 /// A shortcut chip or an example URL chip: a rounded label that is wholly its hit area.
-class SettingsChip final : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    enum class Shape { shortcut, capsule };
-    SettingsChip(const ThemePalette& look, Shape shape, QWidget* parent = nullptr);
-    /// Fill, outline (none: clear) and text colour.
-    void setLook(PaletteRole fill, PaletteRole stroke, PaletteRole ink);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-
-private:
-    const ThemePalette& look_;
-    Shape shape_;
-    PaletteRole fill_, stroke_, ink_;
-};
+enum class SettingsChipShape { shortcut, capsule };
+DrawnButton* settingsChip(SettingsChipShape shape, QWidget* parent);
+/// The chip shows `text` in its fill, outline (none: clear) and ink (none: the primary ink), all
+/// fainter while disabled, made again on `refreshSettingsLook`.
+void setSettingsChipLook(DrawnButton& chip, const ThemePalette& look, SettingsChipShape shape,
+                         const QString& text, PaletteRole fill, PaletteRole stroke, PaletteRole ink);
 
 /// Equal columns at least 122 points wide, 6 points apart, as many as fit.
 class ChipGrid final : public QWidget {

@@ -62,6 +62,8 @@ TEST(DrawnButton, ABoxIsItsSizeOrItsHeightAndAsWideAsItsContentAndAPaddedButtonI
     dotFirst.spacing = 5;
     ButtonLook tall = padded;
     tall.height = 26;
+    ButtonLook wide = padded;
+    wide.minimumWidth = 96;
     struct Case {
         const char* what;
         ButtonLook look;
@@ -93,6 +95,9 @@ TEST(DrawnButton, ABoxIsItsSizeOrItsHeightAndAsWideAsItsContentAndAPaddedButtonI
         {"a padded text of a set height",
          tall,
          {ceilInt(advance(uiFont(11, QFont::DemiBold), "Done") + 20), 26}},
+        {"a padded text at least as wide as its minimum",
+         wide,
+         {96, ceilInt(QFontMetricsF(uiFont(11, QFont::DemiBold)).height() + 10)}},
     };
     for (const Case& c : cases) {
         DrawnButton button;
@@ -195,6 +200,23 @@ TEST(DrawnButton, APaddedButtonFillsEachStateWithItsOwnFillAndWithoutOneAPressDa
             QCoreApplication::sendEvent(&button, &enter);
         }
         EXPECT_TRUE(GrabProbe::isNear(GrabProbe(button).pixel(6, 12), c.expected, 1)) << c.what;
+    }
+}
+
+TEST(DrawnButton, ADisabledPaddedButtonOutlinesItselfInItsDisabledStroke) {
+    const PaletteColor stroke{0.8, 0.2, 0.2, 1}, disabled{0.5, 0.5, 0.5, 1};
+    ButtonLook look = ButtonLook::labelled("Done", uiFont(11)).padded(10, 5, 4);
+    look.stroke = stroke;
+    look.strokeWidth = 3;
+    look.disabledStroke = disabled;
+    for (const bool traced : {false, true}) {
+        look.tracedOutline = traced;
+        DrawnButton button;
+        button.setLook(look);
+        button.resize(80, 24);
+        EXPECT_TRUE(GrabProbe::isNear(GrabProbe(button).pixel(1, 12), toQColor(stroke), 1)) << traced;
+        button.setEnabled(false);
+        EXPECT_TRUE(GrabProbe::isNear(GrabProbe(button).pixel(1, 12), toQColor(disabled), 1)) << traced;
     }
 }
 

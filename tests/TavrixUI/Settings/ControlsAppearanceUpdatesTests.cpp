@@ -29,9 +29,9 @@ struct TabsTest : SettingsViewFixture {
         const std::string_view raw = json::toRaw(a);
         return find(QString::fromLatin1("hotKeyRow:") + QString::fromUtf8(raw.data(), qsizetype(raw.size())));
     }
-    SettingsChip* chip(HotKeyAction a) const { return row(a)->findChild<SettingsChip*>("shortcutChip"); }
-    SettingsChip* urlChip(const std::string& word) const {
-        return find<SettingsChip>(QString::fromStdString("urlChip:" + AppIdentity::urlExample(word)));
+    DrawnButton* chip(HotKeyAction a) const { return row(a)->findChild<DrawnButton*>("shortcutChip"); }
+    DrawnButton* urlChip(const std::string& word) const {
+        return find<DrawnButton>(QString::fromStdString("urlChip:" + AppIdentity::urlExample(word)));
     }
     template <class C> size_t count() const {
         size_t n = 0;
