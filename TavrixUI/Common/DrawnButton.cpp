@@ -219,6 +219,9 @@ QSizeF DrawnButton::contentSize(double scale) const {
     QFont font = look_.font;
     if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
     const QFontMetricsF fm(font);
+    if (look_.stacked)
+        return {std::max(look_.symbolSize, fm.horizontalAdvance(look_.text)),
+                look_.symbolSize + look_.spacing + fm.height()};
     double w = 0, h = 0;
     int pieces = 0;
     if (look_.dot) {
@@ -261,14 +264,14 @@ QSize DrawnButton::sizeHint() const {
         return {static_cast<int>(std::ceil(content + 2 * look_.padH)), look_.size.height()};
     }
     const QSizeF c = contentSize(1);
-    return {std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH))),
+    return {look_.width.value_or(std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH)))),
             look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
 }
 
 QSize DrawnButton::minimumSizeHint() const {
     if (isBox()) return QAbstractButton::minimumSizeHint();
     const QSizeF c = contentSize(look_.minimumScale);
-    return {std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH))),
+    return {look_.width.value_or(std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH)))),
             look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
 }
 
@@ -396,6 +399,10 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
     }
     QFont font = look_.font;
     if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
+    if (look_.stacked) {
+        paintStackedContent(p, font, ink);
+        return;
+    }
     const QFontMetricsF fm(font);
     const QSizeF content = contentSize(scale);
     double x =
@@ -456,6 +463,18 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
         p.setBrush(toQColor(*look_.trailingDot));
         p.drawEllipse(QRectF(x, cy - d / 2, d, d));
     }
+}
+
+void DrawnButton::paintStackedContent(QPainter& p, const QFont& font, const QColor& ink) {
+    const double s = look_.symbolSize;
+    SymbolCatalog::paint(p, QRectF((width() - s) / 2.0, look_.padV, s, s), look_.symbol,
+                         look_.symbolInk ? toQColor(*look_.symbolInk) : ink);
+    const double top = look_.padV + s + look_.spacing;
+    const double room = width() - 2 * look_.padH;
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(look_.padH, top, room, height() - top - look_.padV), Qt::AlignCenter,
+               QFontMetricsF(font).elidedText(look_.text, Qt::ElideRight, room));
 }
 
 } // namespace tavrix

@@ -82,7 +82,8 @@ struct ButtonLook {
     QSize size{22, 18};
     double padH = 8;
     double padV = 4;
-    /// A padded button's height whatever its content's.
+    /// A padded button's width and height whatever its content's.
+    std::optional<int> width;
     std::optional<int> height;
     /// A padded button is at least this wide.
     int minimumWidth = 0;
@@ -97,6 +98,9 @@ struct ButtonLook {
     /// The content starts at the leading padding, the trailing symbol and dot end at the trailing
     /// one and the text is centred in the room between them.
     bool spread = false;
+    /// The symbol centred `padV` from the top and the text `spacing` below it, centred in the room
+    /// above the bottom padding.
+    bool stacked = false;
     /// The fill while pressed; without one a press darkens the fill by `pressDarker` (as
     /// `QColor::darker`) and shades a clear one.
     std::optional<PaletteColor> pressedFill;
@@ -181,6 +185,7 @@ private:
     double radius() const;
     void paintBoxContent(QPainter& painter);
     void paintPaddedContent(QPainter& painter);
+    void paintStackedContent(QPainter& painter, const QFont& font, const QColor& ink);
     PaletteColor paddedFill() const;
 
     ButtonLook look_;

@@ -1,6 +1,7 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -30,45 +31,27 @@ const char* themeSymbol(AppThemeMode mode) {
 }
 
 /// One theme tile: the mode's symbol over its title, the whole rounded rectangle clickable.
-class ThemeTile final : public QAbstractButton {
-public:
-    ThemeTile(const ThemePalette& look, AppThemeMode mode, QWidget* parent = nullptr)
-        : QAbstractButton(parent), look_(look), mode_(mode) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(kSettingsFocusPolicy);
-    }
-    void setSelected(bool selected) {
-        selected_ = selected;
-        update();
-    }
-    QSize sizeHint() const override { return {100, int(12 + 18 + 6 + QFontMetricsF(uiFont(11, QFont::Bold)).height() + 12)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ThemePalette& pal = look_;
-        const double line = selected_ ? 1.2 : 0.8;
-        paintRoundedCard(p, QRectF(rect()), 10, toQColor(selected_ ? pal.accentBlue().opacity(0.16) : pal.controlFill()),
-                         toQColor(selected_ ? pal.accentBlue().opacity(0.55) : pal.panelStroke()), line);
-        SymbolCatalog::paint(p, QRectF((width() - 18) / 2.0, 12, 18, 18), themeSymbol(mode_),
-                             toQColor(selected_ ? pal.accentBlue() : pal.labelInk()));
-        QFont f = uiFont(11, selected_ ? QFont::Bold : QFont::Medium);
-        const double room = width() - 8;
-        const double natural = QFontMetricsF(f).horizontalAdvance(text());
-        if (natural > room) f.setPointSizeF(f.pointSizeF() * std::max(0.82, room / natural));
-        p.setFont(f);
-        p.setPen(toQColor(selected_ ? look_.headingInk() : pal.mutedInk()));
-        p.drawText(QRectF(4, 36, room, height() - 48), Qt::AlignCenter,
-                   QFontMetricsF(f).elidedText(text(), Qt::ElideRight, room));
-    }
-
-private:
-    const ThemePalette& look_;
-    AppThemeMode mode_;
-    bool selected_ = false;
-};
+void setThemeTileLook(DrawnButton& tile, const ThemePalette& look, AppThemeMode mode, const QString& title,
+                      bool selected) {
+    tile.setLookMaker([&look, mode, title, selected] {
+        ButtonLook l = ButtonLook::labelled(themeSymbol(mode), 18, title,
+                                            uiFont(11, selected ? QFont::Bold : QFont::Medium))
+                           .padded(4, 12, 10);
+        l.stacked = true;
+        l.spacing = 6;
+        l.minimumScale = 0.82;
+        l.width = 100;
+        l.height = int(12 + 18 + 6 + QFontMetricsF(uiFont(11, QFont::Bold)).height() + 12);
+        l.symbolInk = selected ? look.accentBlue() : look.labelInk();
+        l.ink = selected ? look.headingInk() : look.mutedInk();
+        l.fill = selected ? look.accentBlue().opacity(0.16) : look.controlFill();
+        l.stroke = selected ? look.accentBlue().opacity(0.55) : look.panelStroke();
+        l.strokeWidth = selected ? 1.2 : 0.8;
+        l.tracedOutline = true;
+        l.hit = ButtonHit::frame;
+        return l.steady();
+    });
+}
 
 } // namespace
 
@@ -80,14 +63,16 @@ SettingsPage* makeAppearanceTab(const SettingsContext& c) {
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(10);
     for (AppThemeMode mode : json::allCases<AppThemeMode>()) {
-        auto* tile = new ThemeTile(c.look, mode, theme);
+        auto* tile = new DrawnButton(theme);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        tile->setFocusPolicy(kSettingsFocusPolicy);
         const std::string_view raw = json::toRaw(mode);
         tile->setObjectName(QString::fromLatin1("themeTile:") + QString::fromUtf8(raw.data(), qsizetype(raw.size())));
         QObject::connect(tile, &QAbstractButton::clicked, [&store, mode] { store.setThemeMode(mode); });
-        page->onRefresh([&store, &c = c, tile, mode] {
-            tile->setText(QString::fromStdString(localizedTitle(mode, store.language())));
-            tile->setSelected(store.themeMode() == mode);
-            (void)c;
+        page->onRefresh([&store, &look = c.look, tile, mode] {
+            setThemeTileLook(*tile, look, mode,
+                             QString::fromStdString(localizedTitle(mode, store.language())),
+                             store.themeMode() == mode);
         });
         tiles->addWidget(tile, 1);
     }

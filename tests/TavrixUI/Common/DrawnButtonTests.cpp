@@ -64,6 +64,10 @@ TEST(DrawnButton, ABoxIsItsSizeOrItsHeightAndAsWideAsItsContentAndAPaddedButtonI
     tall.height = 26;
     ButtonLook wide = padded;
     wide.minimumWidth = 96;
+    ButtonLook narrow = padded;
+    narrow.width = 40;
+    ButtonLook stacked = symbolFirst;
+    stacked.stacked = true;
     struct Case {
         const char* what;
         ButtonLook look;
@@ -98,6 +102,14 @@ TEST(DrawnButton, ABoxIsItsSizeOrItsHeightAndAsWideAsItsContentAndAPaddedButtonI
         {"a padded text at least as wide as its minimum",
          wide,
          {96, ceilInt(QFontMetricsF(uiFont(11, QFont::DemiBold)).height() + 10)}},
+        {"a padded text of a set width",
+         narrow,
+         {40, ceilInt(QFontMetricsF(uiFont(11, QFont::DemiBold)).height() + 10)}},
+        // The 12-point symbol 4 above the text, both within the wider of them.
+        {"a symbol stacked over a text",
+         stacked,
+         {ceilInt(advance(uiFont(11, QFont::DemiBold), "Copy") + 18),
+          ceilInt(12 + 4 + QFontMetricsF(uiFont(11, QFont::DemiBold)).height() + 8)}},
     };
     for (const Case& c : cases) {
         DrawnButton button;
@@ -266,6 +278,41 @@ TEST(DrawnButton, ASpreadButtonEndsItsTrailingPiecesAtItsPaddingAndCentresItsTex
     const int textStart = int(10 + (160 - 20 - 8 - 4 - advance(look.font, "W")) / 2);
     EXPECT_GE(inked.front(), textStart);
     EXPECT_LE(inked.front(), textStart + 2);
+}
+
+TEST(DrawnButton, AStackedButtonCentresItsTextBelowTheSymbolsRoom) {
+    const PaletteColor fill{0.1, 0.1, 0.1, 1};
+    ButtonLook look = ButtonLook::labelled("W", uiFont(11, QFont::Bold)).padded(4, 12, 10);
+    look.symbolSize = 18;
+    look.spacing = 6;
+    look.stacked = true;
+    look.fill = fill;
+    look.ink = PaletteColor::white();
+    DrawnButton button;
+    button.setLook(look);
+    button.resize(100, 70);
+    const GrabProbe probe(button);
+    int top = -1, left = -1;
+    // Inside the rounded corners: the first row with ink, then the first column of the text's rows.
+    for (int y = 0; y < probe.height() && top < 0; ++y)
+        for (int x = 20; x < 80; ++x)
+            if (!GrabProbe::isNear(probe.pixel(x, y), toQColor(fill), 8)) {
+                top = y;
+                break;
+            }
+    for (int x = 10; x < probe.width() && left < 0; ++x)
+        for (int y = 36; y < 58; ++y)
+            if (!GrabProbe::isNear(probe.pixel(x, y), toQColor(fill), 8)) {
+                left = x;
+                break;
+            }
+    // The text is centred in the 22 points between the symbol's room (12 + 18 + 6) and the bottom padding.
+    const double textTop = 36 + (22 - QFontMetricsF(look.font).height()) / 2;
+    EXPECT_GE(top, int(textTop));
+    EXPECT_LE(top, int(textTop) + 4);
+    const int middle = int((100 - advance(look.font, "W")) / 2);
+    EXPECT_GE(left, middle);
+    EXPECT_LE(left, middle + 2);
 }
 
 TEST(DrawnButton, AFocusedPaddedButtonShowsItsFocusRingAndWithoutOneNone) {
