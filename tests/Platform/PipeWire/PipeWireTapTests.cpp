@@ -313,6 +313,34 @@ TEST_F(PipeWireTaps, theProceduresLeftChannelPlaysOnTheSpeakersLeftChannel) {
     EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
 }
 
+// Made again while it plays, a muted aggregate's application is never heard unprocessed: it stays
+// held through the gap rather than going back to its sink for a moment.
+TEST_F(PipeWireTaps, aMutedApplicationIsNeverHeardDirectWhileItsAggregateIsMadeAgain) {
+    const pid_t player = startPlayer();
+    ca::TapDescription d = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears first;
+    const Running r = start(d, "Speakers", first);
+    ASSERT_TRUE(speakersLevelBecomes(first.gain * toneAmplitude0)) << speakersLevel();
+    auto recording = std::async(std::launch::async, [&] { return daemon->recordMonitor("Speakers", 2.0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyIOProcID(r.aggregate, r.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(r.aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(r.tap), ca::status::ok);
+    ca::TapDescription again = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
+    again.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears second;
+    const Running s = start(again, "Speakers", second);
+    const std::vector<float> frames = recording.get();
+    float peak = 0;
+    for (float x : frames) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(frames.size(), 0u);
+    EXPECT_LT(peak, 0.6 * toneAmplitude0) << "the tone was heard at " << peak << " of " << toneAmplitude0;
+    EXPECT_TRUE(speakersLevelBecomes(second.gain * toneAmplitude0)) << speakersLevel();
+    EXPECT_EQ(hw->stopDevice(s.aggregate, s.proc), ca::status::ok);
+}
+
 // The engine rebuilds an aggregate as an application starts (a rule's own tap splits off the
 // standby's): the application, captured by the first aggregate for a moment, plays on through the
 // second, whether each mutes it or listens beside its sink.
