@@ -263,14 +263,16 @@ QSize DrawnButton::sizeHint() const {
                                symbolsWidth(look_) + dotWidth;
         return {static_cast<int>(std::ceil(content + 2 * look_.padH)), look_.size.height()};
     }
-    const QSizeF c = contentSize(1);
-    return {look_.width.value_or(std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH)))),
-            look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
+    return paddedSize(1);
 }
 
 QSize DrawnButton::minimumSizeHint() const {
     if (isBox()) return QAbstractButton::minimumSizeHint();
-    const QSizeF c = contentSize(look_.minimumScale);
+    return paddedSize(look_.minimumScale);
+}
+
+QSize DrawnButton::paddedSize(double scale) const {
+    const QSizeF c = contentSize(scale);
     return {look_.width.value_or(std::max(look_.minimumWidth, int(std::ceil(c.width() + 2 * look_.padH)))),
             look_.height.value_or(int(std::ceil(c.height() + 2 * look_.padV)))};
 }

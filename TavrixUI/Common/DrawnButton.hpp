@@ -182,6 +182,8 @@ protected:
 private:
     bool isBox() const { return look_.fit == ButtonFit::box; }
     QSizeF contentSize(double scale) const;
+    /// A padded button's size with its content at `scale`, unless its look fixes a side.
+    QSize paddedSize(double scale) const;
     double radius() const;
     void paintBoxContent(QPainter& painter);
     void paintPaddedContent(QPainter& painter);

@@ -1,8 +1,9 @@
 #pragma once
 // The live graph's pixels the UI writes straight into the window's image instead of through
-// QPainter (the spectrum's fill and outline, the opaque rows of kept images), each matching this Qt's raster engine behind a
-// probe. One switch per writer, all on: a benchmark turns one off to weigh what it saves. Each
-// writer tells what it last did, for the diagnostics report; a probe's verdict is logged once.
+// QPainter (the spectrum's fill and outline, the opaque rows of kept images), each matching this
+// Qt's raster engine behind a probe. One switch per writer, all on: a benchmark turns one off to
+// weigh what it saves. Each writer tells what it last did, for the diagnostics report; a probe's
+// verdict is logged once.
 // Main thread only.
 
 #include <array>
