@@ -1,5 +1,6 @@
 // Node and device params: state, format, volume and mute, routes; the clients' process ids.
 #include "Platform/PipeWire/detail/Graph.hpp"
+#include "Platform/Text/OneLineName.hpp"
 
 #include <spa/param/audio/raw.h>
 #include <spa/param/format.h>
@@ -56,7 +57,8 @@ void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_API)) n.api = v;
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_BUS)) n.bus = v;
         if (const char* v = spa_dict_lookup(info->props, "card.profile.device")) n.profileDevice = std::atoi(v);
-        if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) n.applicationID = v;
+        if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID))
+            n.applicationID = text::oneLineName(v);
         tellIdentity(n);
     }
     if (synced_) {
@@ -120,9 +122,11 @@ void Graph::onClientInfo(Client& c, const pw_client_info* info) {
     if (!(info->change_mask & PW_CLIENT_CHANGE_MASK_PROPS) || !info->props) return;
     Lock state(mutex_);
     if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_ID)) c.pid = std::atoi(v);
-    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) c.applicationID = v;
-    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_BINARY)) c.processBinary = v;
-    if (const char* v = spa_dict_lookup(info->props, "pipewire.access.portal.app_id")) c.portalAppID = v;
+    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) c.applicationID = text::oneLineName(v);
+    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_BINARY))
+        c.processBinary = text::oneLineName(v);
+    if (const char* v = spa_dict_lookup(info->props, "pipewire.access.portal.app_id"))
+        c.portalAppID = text::oneLineName(v);
     for (const auto& [id, n] : nodes_)
         if (n->clientID == c.id) tellIdentity(*n);
     if (synced_) refresh();

@@ -219,6 +219,21 @@ bool Graph::connect(double timeoutSeconds) {
     return ok;
 }
 
+void Graph::waitForDaemon() {
+    log("no daemon answers; waiting for one");
+    pw_thread_loop_lock(loop_);
+    {
+        Lock state(mutex_);
+        lost_ = true;
+    }
+    // A connection that is open waits for its answer; a failed one is tried again.
+    if (!core_) {
+        timespec soon{0, 250'000'000};
+        pw_loop_update_timer(pw_thread_loop_get_loop(loop_), reconnectTimer_, &soon, nullptr, false);
+    }
+    pw_thread_loop_unlock(loop_);
+}
+
 bool Graph::openCore() {
     core_ = pw_context_connect(context_, nullptr, 0);
     if (!core_) return false;
@@ -285,6 +300,7 @@ void Graph::onCoreDone(std::uint32_t id, int seq) {
         return;
     }
     Lock state(mutex_);
+    if (lost_) log("the daemon answers; connected");
     synced_ = true;
     clearStaleTargets();
     for (auto& r : registrations_)
@@ -515,10 +531,13 @@ void Graph::setTarget(std::uint32_t subject, const std::string* value) {
         ourTargets_.erase(subject);
 }
 
-std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds, StreamIdentitySink identities) {
+std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds,
+                                             StreamIdentitySink identities, bool waitForDaemon) {
     auto g = std::make_shared<Graph>(std::move(log));
     g->identities = std::move(identities);
-    if (!g->connect(timeoutSeconds)) return nullptr;
+    if (g->connect(timeoutSeconds)) return g;
+    if (!waitForDaemon) return nullptr;
+    g->waitForDaemon();
     return g;
 }
 
@@ -528,7 +547,12 @@ namespace tavrix::pipewire {
 
 std::shared_ptr<coreaudio::AudioHardware> makePipeWireHardware(LogSink log, double timeoutSeconds,
                                                                StreamIdentitySink identities) {
-    return detail::makeGraph(std::move(log), timeoutSeconds, std::move(identities));
+    return detail::makeGraph(std::move(log), timeoutSeconds, std::move(identities), false);
+}
+
+std::shared_ptr<coreaudio::AudioHardware> makeWaitingPipeWireHardware(LogSink log, double timeoutSeconds,
+                                                                      StreamIdentitySink identities) {
+    return detail::makeGraph(std::move(log), timeoutSeconds, std::move(identities), true);
 }
 
 bool pipeWireDaemonAnswers(double timeoutSeconds) {

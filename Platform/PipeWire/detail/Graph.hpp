@@ -180,6 +180,9 @@ public:
 
     /// Connects and waits for the first full mirror; false when no daemon answered in time.
     bool connect(double timeoutSeconds);
+    /// After a `connect` that failed: connects once a daemon answers, trying every quarter second,
+    /// and announces that answer as the daemon's restart.
+    void waitForDaemon();
 
     bool hasProperty(ca::AudioObjectID object, const ca::PropertyAddress& address) override;
     ca::OSStatus isPropertySettable(ca::AudioObjectID object, const ca::PropertyAddress& address,
