@@ -251,6 +251,16 @@ TEST(AutoStartStandby, AReArmedAggregateWhoseIOAlreadyRanButReadsNotRunningIsNot
     EXPECT_TRUE(w.e.state().activityAssertion.token);
     EXPECT_TRUE(w.lastStateAs<EngineState::Active>());
     EXPECT_GT(toneAmplitude(w.hw->capture("Speakers"), 440, 0.5, 0.5), 0.1) << "the player is heard";
+
+    // A pause shorter than the silence that parks it does not park it either.
+    w.stopPlaying();
+    w.run(3.0);
+    EXPECT_EQ(w.logCount("settled into TapAutoStart"), 0);
+    w.hw->setPlaying(musicPID, true);
+    w.run(3.0);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+    EXPECT_TRUE(w.e.state().idleTimer);
+    EXPECT_TRUE(w.e.state().activityAssertion.token);
 }
 
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
