@@ -263,6 +263,45 @@ TEST(AutoStartStandby, AReArmedAggregateWhoseIOAlreadyRanButReadsNotRunningIsNot
     EXPECT_TRUE(w.e.state().activityAssertion.token);
 }
 
+// A parked pipeline whose taps must change would start again; with only excluded players
+// playing there is nothing for it to process.
+TEST(AutoStartStandby, AParkedPipelineWithOnlyExcludedPlayersPlayingIsReleasedNotStartedAgain) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(45.0);
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby());
+    withExcludedApps(w.e, {musicKey, voiceKey});
+    w.manual->runUntilIdle();
+    for (std::int32_t pid : {musicPID, voicePID})
+        w.hw->setPlaying(pid, true);
+    w.manual->runUntilIdle();
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby()) << "the tap hears neither";
+    const int starts = w.logCount("Main Tap started on");
+
+    // A silent application with a rule of its own asks for a tap of its own.
+    ProcessSpec quiet;
+    quiet.pid = 531;
+    quiet.bundleID = "com.example.quiet";
+    AudioAppInfo app;
+    app.appKey = quiet.bundleID;
+    app.processObjectIDs = {w.hw->launchProcess(quiet)};
+    AppMixerRule half = AppMixerRule::defaultRule(app.appKey, "Quiet");
+    half.volume = 0.5;
+    withMixerInputs(w.e, [&](MixerPushInputs& in) {
+        in.audioApps.push_back(app);
+        in.mixerRules[app.appKey] = half;
+    });
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount("Main Tap started on"), starts);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
+    EXPECT_NE(w.e.mainPhase(), MainPhase::starting);
+    EXPECT_TRUE(w.e.state().runningListener &&
+                w.e.state().runningListener->selector == selector::deviceIsRunningSomewhere);
+    EXPECT_FALSE(w.e.state().activityAssertion.token);
+    w.run(2.0);
+    EXPECT_EQ(w.logCount("Main Tap started on"), starts) << "and nothing starts it later";
+}
+
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     AutoStartWorld w;
     w.stopPlaying();
