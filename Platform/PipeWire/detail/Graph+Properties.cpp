@@ -379,6 +379,8 @@ ca::OSStatus Graph::readProcess(std::int32_t pid, const ca::PropertyAddress& a, 
     ca::ObjectList devices;
     for (auto& [gid, n] : nodes_) {
         if (!(n->isOutputStream() || n->isInputStream()) || n->isOwn() || pidOfNode(*n) != pid) continue;
+        // A stream's own application.id names it over its client's.
+        if (bundleID.empty()) bundleID = n->applicationID;
         if (auto c = clients_.find(n->clientID); c != clients_.end() && bundleID.empty()) bundleID = c->second->applicationID;
         if (!n->running) continue;
         (n->isOutputStream() ? out : in) = true;

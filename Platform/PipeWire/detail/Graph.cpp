@@ -391,7 +391,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         auto c = std::make_unique<Client>();
         c->graph = this;
         c->id = id;
-        c->pid = std::int32_t(number(props, PW_KEY_SEC_PID));
+        c->secPID = c->pid = std::int32_t(number(props, PW_KEY_SEC_PID));
         c->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Client, PW_VERSION_CLIENT, 0));
         if (c->proxy) pw_client_add_listener(reinterpret_cast<pw_client*>(c->proxy), &c->listener, &clientEvents(), c.get());
         clients_[id] = std::move(c);

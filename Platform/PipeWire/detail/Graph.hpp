@@ -95,7 +95,8 @@ struct Link {
 struct Client {
     Graph* graph = nullptr;
     std::uint32_t id = 0;
-    std::int32_t pid = 0;
+    std::int32_t pid = 0;    // the daemon's pipewire.sec.pid, unless the client speaks for others
+    std::int32_t secPID = 0; // pipewire.sec.pid
     std::string applicationID, processBinary, portalAppID;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
@@ -233,8 +234,10 @@ private:
     void onNodeParam(Node& n, std::uint32_t id, const spa_pod* param);
     void onDeviceParam(Device& d, std::uint32_t id, const spa_pod* param);
     void onClientInfo(Client& c, const pw_client_info* info);
-    /// Hands an application stream's names to `identities`, under `mutex_`.
-    void tellIdentity(const Node& n) const;
+    /// An application stream's names for `identities`, gathered under `mutex_`; the sink is called
+    /// after the lock is released (it reads the process's files and desktop entries).
+    void gatherIdentity(const Node& n, std::vector<StreamIdentity>& out) const;
+    void tellIdentities(Lock& state, std::vector<StreamIdentity>& gathered) const;
     /// Writes a device's volume or mute: its route when it plays through one, else the node's Props.
     ca::OSStatus writeVolume(Node& n, std::optional<float> scalar, std::optional<bool> mute);
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <numbers>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -339,6 +340,55 @@ TEST_F(PipeWireTaps, aMutedApplicationIsNeverHeardDirectWhileItsAggregateIsMadeA
     EXPECT_LT(peak, 0.6 * toneAmplitude0) << "the tone was heard at " << peak << " of " << toneAmplitude0;
     EXPECT_TRUE(speakersLevelBecomes(second.gain * toneAmplitude0)) << speakersLevel();
     EXPECT_EQ(hw->stopDevice(s.aggregate, s.proc), ca::status::ok);
+}
+
+// A client that claims another player's pid is a process of its own: the player's row, name and
+// rule stay the player's.
+TEST_F(PipeWireTaps, aClientClaimingAnotherPlayersPidLeavesThatPlayerAlone) {
+    constexpr double impostorHz = 1500;
+    std::mutex mutex;
+    std::vector<pipewire::StreamIdentity> told;
+    auto named = pipewire::makePipeWireHardware({}, 2.0, [&](const pipewire::StreamIdentity& s) {
+        std::lock_guard lock(mutex);
+        told.push_back(s);
+    });
+    ASSERT_TRUE(named);
+    const pid_t player = startPlayer();
+    const ca::AudioObjectID process = processOfPID(*hw, player);
+    const auto bundleID = read<std::string>(*hw, process, sel::processBundleID);
+    PipeWireDaemon::Tone claim;
+    claim.clientProps =
+        "application.process.id = " + std::to_string(player) + " application.id = \"org.example.Impostor\"";
+    const pid_t impostor = daemon->playTone(impostorHz, toneAmplitude0, 60, "impostor", claim);
+    ASSERT_TRUE(daemon->waitForRunningStream("impostor", 5));
+    ASSERT_TRUE(eventually([&] { return processOfPID(*hw, impostor) != ca::noObject; }))
+        << "the daemon's pid makes a process of its own";
+    EXPECT_EQ(processOfPID(*hw, player), process);
+    EXPECT_EQ(read<std::string>(*hw, process, sel::processBundleID), bundleID);
+    EXPECT_EQ(read<std::string>(*hw, processOfPID(*hw, impostor), sel::processBundleID),
+              "org.example.Impostor");
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& s : told) {
+            if (s.applicationID == "org.example.Impostor") {
+                EXPECT_EQ(s.pid, impostor);
+            }
+        }
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                [](const auto& s) { return s.applicationID == "org.example.Impostor"; }));
+    }
+
+    // The player's rule processes the player alone.
+    ca::TapDescription d = ca::TapDescription::processesOnDevice({process}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    EXPECT_TRUE(speakersLevelBecomes(ears.gain * toneAmplitude0)) << speakersLevel();
+    const auto frames = daemon->recordMonitor("Speakers", 0.6);
+    EXPECT_NEAR(toneAmplitude(frames, 2, 0, daemon->rate(), impostorHz, std::size_t(0.2 * daemon->rate())),
+                toneAmplitude0, 0.012)
+        << "the impostor plays on, direct";
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
 }
 
 // The engine rebuilds an aggregate as an application starts (a rule's own tap splits off the
