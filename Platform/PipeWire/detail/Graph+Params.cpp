@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <unistd.h>
 
@@ -82,6 +83,14 @@ void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
         if (const char* v = spa_dict_lookup(info->props, "card.profile.device")) n.profileDevice = std::atoi(v);
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID))
             n.applicationID = text::oneLineName(v);
+        // An application's device menu changes these while the stream plays. No sink's name is
+        // longer than a few dozen characters: a longer value names none.
+        const auto target = [&](const char* key) {
+            const char* v = spa_dict_lookup(info->props, key);
+            return v && std::strlen(v) <= 1024 ? std::string(v) : std::string();
+        };
+        n.targetObject = target(PW_KEY_TARGET_OBJECT);
+        n.nodeTarget = target("node.target");
         gatherIdentity(n, told);
     }
     tellIdentities(state, told);
