@@ -379,7 +379,12 @@ pid_t PipeWireDaemon::playTone(double frequency, double amplitude, double second
              "  { name = libpipewire-module-metadata }\n]\n";
         environment.push_back("PIPEWIRE_CONFIG_NAME=" + conf);
     }
-    const pid_t pid = spawn(argv, root_ + "/players.log", -1, environment);
+    return startProgram(argv, environment);
+}
+
+pid_t PipeWireDaemon::startProgram(const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& moreEnvironment) {
+    const pid_t pid = spawn(argv, root_ + "/players.log", -1, moreEnvironment);
     players_.push_back(pid);
     return pid;
 }

@@ -73,6 +73,9 @@ public:
     };
     pid_t playTone(double frequency, double amplitude, double seconds, const std::string& application,
                    const Tone& tone);
+    /// Starts any program with this daemon's environment and `moreEnvironment`; it ends with the scope.
+    pid_t startProgram(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& moreEnvironment = {});
     /// Ends a player started by `playTone` (SIGTERM) and reaps it.
     void stopPlayer(pid_t pid);
     /// Waits until a stream node of that application is running (linked and playing).

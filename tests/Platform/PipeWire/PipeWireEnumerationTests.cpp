@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <mutex>
 
@@ -202,6 +204,25 @@ TEST_F(PipeWireDevices, theIdentitySinkIsCalledWhileTheBackendAnswersReads) {
     std::lock_guard lock(mutex);
     for (auto& r : reads)
         EXPECT_EQ(r.get(), ca::status::ok);
+}
+
+// PipeWire's own program connecting for its clients (as its PulseAudio bridge does) is taken at
+// their word: its streams are the process it names.
+TEST_F(PipeWireDevices, aStreamOfPipeWiresOwnProgramIsTheProcessItNames) {
+    const pid_t named = daemon->startProgram({"sleep", "60"});
+    const std::string conf = ::testing::TempDir() + "bridge" + std::to_string(named) + ".conf";
+    std::ofstream(conf) << "context.properties = { core.daemon = false application.process.id = " << named
+                        << " }\n"
+                           "context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert"
+                           " support.* = support/libspa-support }\n"
+                           "context.modules = [ { name = libpipewire-module-protocol-native }"
+                           " { name = libpipewire-module-client-node } { name = libpipewire-module-adapter }"
+                           " { name = libpipewire-module-loopback args = { node.name = \"bridged\" } } ]\n";
+    const pid_t bridge = daemon->startProgram({"pipewire", "-c", conf});
+    EXPECT_TRUE(eventually([&] { return processOfPID(*hw, named) != ca::noObject; }))
+        << daemon->run({"pw-cli", "ls", "Client"});
+    EXPECT_EQ(processOfPID(*hw, bridge), ca::noObject);
+    std::remove(conf.c_str());
 }
 
 // A stream's own application.id names it (its desktop entry, its rules) over its client's.
