@@ -21,6 +21,8 @@
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 
+#include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -196,6 +198,8 @@ std::vector<AppRowBase*> MixerPopoverView::rows() const {
 }
 
 void MixerPopoverView::refresh() {
+    // Where the rows lie now, laid out as they were shown.
+    rowsTopBefore_ = listBody_->mapTo(this, QPoint(0, heldInset_)).y();
     const bool compact = isCompact();
     const ThemePalette pal = palette();
     // Children read the scheme from the palette they inherit.
@@ -452,9 +456,11 @@ void MixerPopoverView::keepRowsInPlace() {
     heldInset_ = std::max(-scroll, 0);
     listLayout_->setContentsMargins(0, 1 + heldInset_, 0, 1);
     list_->setFixedHeight(std::max(listHeight_ - heldShift_, 0));
-    // Laid out now, so that no frame shows the list moved and not yet scrolled.
+    // Laid out now, so that no frame shows the list moved and not yet scrolled; what the layout
+    // placed otherwise than reckoned is scrolled away too.
     root_->activate();
     bar->setValue(std::max(scroll, 0));
+    bar->setValue(bar->value() + listBody_->mapTo(this, QPoint(0, heldInset_)).y() - rowsTopBefore_);
 }
 
 bool MixerPopoverView::releaseHeldRows() {
@@ -475,8 +481,18 @@ Qt::ScrollBarPolicy MixerPopoverView::listScrollBarPolicy() const {
     return rows_.size() <= 4 || scrollBarHeldOff_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
 }
 
+bool MixerPopoverView::stillUnderPointer(QWidget& widget) {
+    if (!widget.rect().contains(widget.mapFromGlobal(QCursor::pos()))) return false;
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != watchedMenu_) {
+        if (watchedMenu_) watchedMenu_->removeEventFilter(this);
+        watchedMenu_ = popup;
+        popup->installEventFilter(this);
+    }
+    return true;
+}
+
 void MixerPopoverView::leaveEvent(QEvent* event) {
-    if (releaseHeldRows()) refresh();
+    if (!stillUnderPointer(*this) && releaseHeldRows()) refresh();
     WindowRootView::leaveEvent(event);
 }
 
@@ -488,9 +504,20 @@ void MixerPopoverView::showEvent(QShowEvent* event) {
 }
 
 bool MixerPopoverView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        pointerOverList_ = event->type() == QEvent::Enter;
-        if (!pointerOverList_) refresh();
+    if (watched == list_ && event->type() == QEvent::Enter) pointerOverList_ = true;
+    // A menu opened from a row takes the pointer from the list while it lies over it; what the
+    // menu chooses is chosen over the list.
+    if (watched == list_ && event->type() == QEvent::Leave && !stillUnderPointer(*list_)) {
+        pointerOverList_ = false;
+        refresh();
+    }
+    if (watched == watchedMenu_ && event->type() == QEvent::Hide) {
+        watchedMenu_->removeEventFilter(this);
+        watchedMenu_ = nullptr;
+        const auto under = [](QWidget& w) { return w.rect().contains(w.mapFromGlobal(QCursor::pos())); };
+        pointerOverList_ = pointerOverList_ && under(*list_);
+        const bool released = !under(*this) && releaseHeldRows();
+        if (!pointerOverList_ || released) refresh();
     }
     return WindowRootView::eventFilter(watched, event);
 }

@@ -11,6 +11,8 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include <QPointer>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -92,6 +94,9 @@ private:
     /// as much, so its bottom and the panel's height stay too, until the pointer leaves the
     /// popover or a section moves the list while the pointer is elsewhere.
     void keepRowsInPlace();
+    /// Whether the pointer still lies over `widget` that the toolkit says it left, as under a
+    /// menu opened from a row; the menu's closing is then watched, to see where the pointer went.
+    bool stillUnderPointer(QWidget& widget);
     /// The list at its own height, scrolled back by what it was held by; whether it was held.
     bool releaseHeldRows();
     Qt::ScrollBarPolicy listScrollBarPolicy() const;
@@ -132,7 +137,9 @@ private:
     /// While the pointer is over the list (a held control keeps it there until its release), the
     /// rows keep their order; the store's comes in when it leaves or the popover opens again.
     bool pointerOverList_ = false;
+    QPointer<QWidget> watchedMenu_;
     int listTop_ = -1;
+    int rowsTopBefore_ = 0;
     int listHeight_ = 0;
     /// How far the list's top moved down while its rows were kept in place, and the room added
     /// above the rows where it moved up further than the list was scrolled.

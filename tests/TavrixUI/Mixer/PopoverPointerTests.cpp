@@ -1,5 +1,7 @@
 #include "Model/MixerRowFixture.hpp"
 #include "PopoverTestSupport.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
@@ -11,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -57,6 +63,8 @@ public:
 private:
     void send(QEvent::Type type, Qt::MouseButton button) {
         QWindow* handle = window_.windowHandle();
+        // The screen's cursor goes along, as the toolkit reads it back.
+        if (type == QEvent::MouseMove) QCursor::setPos(window_.mapToGlobal(position_));
         // Far apart in time: no two clicks make a double click.
         time_ += 1000;
         qt_handleMouseEvent(handle, position_, handle->mapToGlobal(position_), held_, button, type,
@@ -92,6 +100,8 @@ struct PopoverPointer : MixerStoreFixture {
         layout->addWidget(view);
         panel.show();
         refit();
+        // Into the window first: the toolkit takes the first move as the window's enter.
+        pointer.moveTo(panel, QPoint(2, 2));
     }
     ~PopoverPointer() override { AppRowBase::focusEaseSeconds = 0.18; }
 
@@ -163,6 +173,15 @@ TEST_F(PopoverPointer,
     panel.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(shownOrder(), customisedFirst) << "the popover opening again takes the core's order";
+}
+
+TEST_F(PopoverPointer, AnApplicationThatQuitsUnderThePointerTakesItsRowAway) {
+    pointer.moveTo(*row("com.example.Browser")->volumeTrack());
+    ASSERT_EQ(store.mixerHover().hoveredAppKey(), "com.example.Browser");
+    listInCoreOrder({"com.example.Player", "com.example.Call", std::string(AudioAppInfo::systemGroupKey)});
+    EXPECT_EQ(row("com.example.Browser"), nullptr);
+    EXPECT_EQ(store.mixerHover().hoveredAppKey(), std::nullopt);
+    EXPECT_EQ(shownOrder().size(), 3u);
 }
 
 TEST_F(PopoverPointer, ATrackHeldPastTheListsEdgeKeepsTheRowsUntilItsRelease) {
@@ -238,4 +257,41 @@ TEST_F(PopoverPointer, ABannerComingOrGoingAboveTheListLeavesEveryRowWhereItWasU
         refit();
         EXPECT_EQ(rowTops(), tops);
     }
+}
+
+TEST_F(PopoverPointer, ASoloChosenFromARowsMenuOverTheListLeavesTheRowsWhereTheyWere) {
+    // The compact rows offer solo in their menu, which opens under the pointer and, as it comes,
+    // takes the pointer from the list beneath it; its choice is made once it has closed.
+    struct ChoosingPresenter final : MenuPresenter {
+        QWidget* list = nullptr;
+        std::string choice;
+        QAction* exec(QMenu& menu, const QPoint& at) override {
+            menu.popup(at);
+            QCoreApplication::processEvents();
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(list, &leave);
+            QAction* chosen = nullptr;
+            for (QAction* a : menu.actions())
+                if (a->text().toStdString() == choice) chosen = a;
+            menu.hide();
+            if (chosen) chosen->trigger();
+            return chosen;
+        }
+    } presenter;
+    presenter.list = view->findChild<QScrollArea*>();
+    presenter.choice = L10n::tr(L10nKey::soloBadgeShort, AppLanguage::en);
+    AppRowBase::menuPresenter = &presenter;
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
+    refit();
+    AppRowBase* call = row("com.example.Call");
+    ASSERT_NE(call, nullptr);
+    pointer.moveTo(*call->volumeTrack());
+    const std::vector<int> tops = rowTops();
+    call->openContextMenu(call->volumeTrack()->mapToGlobal(call->volumeTrack()->rect().center()));
+    AppRowBase::menuPresenter = nullptr;
+    ASSERT_EQ(store.soloAppKey(), "com.example.Call");
+    refit();
+    ASSERT_TRUE(view->appBanner()->isVisibleTo(view));
+    EXPECT_EQ(rowTops(), tops);
+    EXPECT_TRUE(liesIn(pointer.under(), *call->volumeTrack()));
 }
