@@ -273,7 +273,12 @@ void PeakMeterLiveCanvas::paintBar(QPainter& p, const QRectF& track, double lit,
     // A scanline's coverage right of the rounded end is what that end's edges add up to in the
     // row, which is the row's share of the track's height; a straight piece whose left edge sits
     // on a column boundary adds the same there, and edges right of the span touch none of it.
-    if (columns && columns->first >= std::ceil(track.left() + radius) + 1 &&
+    // At a fractional device pixel ratio a column boundary falls inside a device pixel, which the
+    // piece would cover only in part over the repainted backdrop.
+    const QTransform& t = p.deviceTransform();
+    const bool wholeColumns =
+        t.type() <= QTransform::TxScale && t.m11() == std::floor(t.m11()) && t.dx() == std::floor(t.dx());
+    if (columns && wholeColumns && columns->first >= std::ceil(track.left() + radius) + 1 &&
         columns->second <= std::floor(track.right() - radius) - 1) {
         const double x0 = columns->first, x1 = columns->second;
         const auto piece = [&](double right, const QBrush& brush) {

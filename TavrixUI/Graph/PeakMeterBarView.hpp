@@ -50,7 +50,8 @@ public:
     /// One bar: the rounded track and, over it, the track's part up to `lit` from its left. With
     /// `columns`, the integer span [first, second] that holds every column the painter's clip lets
     /// through, a span clear of both rounded ends is filled from straight pieces cut at its edges,
-    /// which put the same pixels there as the whole shapes.
+    /// which put the same pixels there as the whole shapes where columns are whole device pixels;
+    /// at a fractional device pixel ratio the whole shapes are drawn.
     static void paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor, const QBrush& litBrush,
                          std::optional<std::pair<int, int>> columns);
 

@@ -82,11 +82,13 @@ AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* 
     readout_->setMinimumScale(compact ? 1 : 0.84);
     readout_->setMinimumWidth(compact ? 34 : 40);
     connect(bridge_, &EQStoreBridge::changed, this, [this] { refresh(); });
-    auto* hover = new EQStoreBridge(store.mixerHover().notifier, this);
-    connect(hover, &EQStoreBridge::changed, this, [this] { refresh(); });
+    hoverBridge_ = new EQStoreBridge(store.mixerHover().notifier, this);
+    connect(hoverBridge_, &EQStoreBridge::changed, this, [this] { refresh(); });
 }
 
 AppRowBase::~AppRowBase() {
+    // The hover's end is told to every row but this one, whose own parts are gone by now.
+    delete hoverBridge_;
     store_.mixerHover().endHover(app_.appKey);
 }
 

@@ -112,6 +112,7 @@ private:
     ColorScheme scheme_ = ColorScheme::dark;
     bool reduceTransparency_ = false;
     EQStoreBridge* bridge_;
+    EQStoreBridge* hoverBridge_;
     DrawnButton* mute_;
     MixerVolumeTrack* track_;
     AppMiniMeterView* meter_;

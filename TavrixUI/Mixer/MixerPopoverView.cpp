@@ -21,6 +21,8 @@
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 
+#include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -128,6 +130,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     listBody_->setAutoFillBackground(false);
     list_->viewport()->setObjectName("mixerListViewport");
     listBody_->setObjectName("mixerListBody");
+    list_->installEventFilter(this);
     root_->addWidget(list_);
 
     emptyCard_ = new CardFrame(this);
@@ -195,6 +198,8 @@ std::vector<AppRowBase*> MixerPopoverView::rows() const {
 }
 
 void MixerPopoverView::refresh() {
+    // Where the rows lie now, laid out as they were shown.
+    rowsTopBefore_ = listBody_->mapTo(this, QPoint(0, heldInset_)).y();
     const bool compact = isCompact();
     const ThemePalette pal = palette();
     // Children read the scheme from the palette they inherit.
@@ -239,6 +244,7 @@ void MixerPopoverView::refresh() {
 
     refreshMaster();
     refreshList();
+    keepRowsInPlace();
     updateGeometry();
     update();
     // A change of one of the four spring values eases the panel's height to the new layout's.
@@ -380,6 +386,7 @@ void MixerPopoverView::refreshList() {
             ++it;
         }
     }
+    if (pointerOverList_) order = M::heldRowOrder(order_, order);
     if (order != order_) {
         for (const std::string& key : order) listLayout_->removeWidget(rows_.at(key));
         for (size_t i = 0; i < order.size(); ++i) listLayout_->insertWidget(int(i), rows_.at(order[i]));
@@ -394,8 +401,9 @@ void MixerPopoverView::refreshList() {
     const bool empty = compact && apps.empty();
     list_->setVisible(!empty);
     const double listHeight = compact ? M::compactListHeight(apps.size(), h) : M::expandedListHeight(store_, h);
-    list_->setFixedHeight(static_cast<int>(std::lround(listHeight)));
-    list_->setVerticalScrollBarPolicy(apps.size() <= 4 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    listHeight_ = static_cast<int>(std::lround(listHeight));
+    list_->setFixedHeight(std::max(listHeight_ - heldShift_, 0));
+    list_->setVerticalScrollBarPolicy(listScrollBarPolicy());
 
     emptyCard_->setVisible(empty);
     const ThemePalette pal = palette();
@@ -410,6 +418,108 @@ void MixerPopoverView::refreshList() {
     emptyText_->setText(QString::fromStdString(L10n::tr(L10nKey::noActiveAudioCompact, lang)));
     emptyText_->setStyle(11, 500, pal.mutedInk());
     showAll_->setLook(ButtonLook::capsuleAction(L10n::tr(L10nKey::showAllAppsShort, lang), 9.5, pal.accentBlue(), 7, 17));
+}
+
+int MixerPopoverView::listTopInLayout() const {
+    const QMargins margins = root_->contentsMargins();
+    const int width =
+        static_cast<int>(M::popoverWidth(store_.popoverMode())) - margins.left() - margins.right();
+    int top = margins.top();
+    for (int i = 0; i < root_->count(); ++i) {
+        QLayoutItem* item = root_->itemAt(i);
+        if (item->widget() == list_) break;
+        if (item->isEmpty()) continue;
+        top += (item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height()) +
+               root_->spacing();
+    }
+    return top;
+}
+
+void MixerPopoverView::keepRowsInPlace() {
+    const int top = listTopInLayout();
+    const int shift = listTop_ < 0 ? 0 : top - listTop_;
+    listTop_ = top;
+    if (shift == 0) return;
+    // Away from the rows everything moves as laid out anyway, the held rows with it.
+    if (!pointerOverList_ || !list_->isVisibleTo(this)) {
+        releaseHeldRows();
+        return;
+    }
+    QScrollBar* bar = list_->verticalScrollBar();
+    if (!bar->isVisible() && !scrollBarHeldOff_) {
+        scrollBarHeldOff_ = true;
+        list_->setVerticalScrollBarPolicy(listScrollBarPolicy());
+    }
+    // Rows lie at the list's top, plus the room above them, less the scroll.
+    const int scroll = bar->value() - heldInset_ + shift;
+    heldShift_ += shift;
+    heldInset_ = std::max(-scroll, 0);
+    listLayout_->setContentsMargins(0, 1 + heldInset_, 0, 1);
+    list_->setFixedHeight(std::max(listHeight_ - heldShift_, 0));
+    // Laid out now, so that no frame shows the list moved and not yet scrolled; what the layout
+    // placed otherwise than reckoned is scrolled away too.
+    root_->activate();
+    bar->setValue(std::max(scroll, 0));
+    bar->setValue(bar->value() + listBody_->mapTo(this, QPoint(0, heldInset_)).y() - rowsTopBefore_);
+}
+
+bool MixerPopoverView::releaseHeldRows() {
+    if (heldShift_ == 0 && heldInset_ == 0 && !scrollBarHeldOff_) return false;
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int scroll = bar->value() - heldInset_ - heldShift_;
+    heldShift_ = 0;
+    heldInset_ = 0;
+    scrollBarHeldOff_ = false;
+    listLayout_->setContentsMargins(0, 1, 0, 1);
+    list_->setFixedHeight(listHeight_);
+    list_->setVerticalScrollBarPolicy(listScrollBarPolicy());
+    bar->setValue(std::max(scroll, 0));
+    return true;
+}
+
+Qt::ScrollBarPolicy MixerPopoverView::listScrollBarPolicy() const {
+    return rows_.size() <= 4 || scrollBarHeldOff_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+}
+
+bool MixerPopoverView::stillUnderPointer(QWidget& widget) {
+    if (!widget.rect().contains(widget.mapFromGlobal(QCursor::pos()))) return false;
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != watchedMenu_) {
+        if (watchedMenu_) watchedMenu_->removeEventFilter(this);
+        watchedMenu_ = popup;
+        popup->installEventFilter(this);
+    }
+    return true;
+}
+
+void MixerPopoverView::leaveEvent(QEvent* event) {
+    if (!stillUnderPointer(*this) && releaseHeldRows()) refresh();
+    WindowRootView::leaveEvent(event);
+}
+
+void MixerPopoverView::showEvent(QShowEvent* event) {
+    WindowRootView::showEvent(event);
+    pointerOverList_ = false;
+    releaseHeldRows();
+    refresh();
+}
+
+bool MixerPopoverView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::Enter) pointerOverList_ = true;
+    // A menu opened from a row takes the pointer from the list while it lies over it; what the
+    // menu chooses is chosen over the list.
+    if (watched == list_ && event->type() == QEvent::Leave && !stillUnderPointer(*list_)) {
+        pointerOverList_ = false;
+        refresh();
+    }
+    if (watched == watchedMenu_ && event->type() == QEvent::Hide) {
+        watchedMenu_->removeEventFilter(this);
+        watchedMenu_ = nullptr;
+        const auto under = [](QWidget& w) { return w.rect().contains(w.mapFromGlobal(QCursor::pos())); };
+        pointerOverList_ = pointerOverList_ && under(*list_);
+        const bool released = !under(*this) && releaseHeldRows();
+        if (!pointerOverList_ || released) refresh();
+    }
+    return WindowRootView::eventFilter(watched, event);
 }
 
 QColor MixerPopoverView::panelFill() const {

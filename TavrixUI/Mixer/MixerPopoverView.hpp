@@ -11,6 +11,8 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include <QPointer>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -77,11 +79,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void refreshMaster();
     void refreshList();
+    /// Where the layout puts the list's top once the panel fits the content.
+    int listTopInLayout() const;
+    /// While the pointer is over the list, a section that comes or goes above it moves the list's
+    /// top and not its rows: the list gives up or takes that much room at its top and scrolls by
+    /// as much, so its bottom and the panel's height stay too, until the pointer leaves the
+    /// popover or a section moves the list while the pointer is elsewhere.
+    void keepRowsInPlace();
+    /// Whether the pointer still lies over `widget` that the toolkit says it left, as under a
+    /// menu opened from a row; the menu's closing is then watched, to see where the pointer went.
+    bool stillUnderPointer(QWidget& widget);
+    /// The list at its own height, scrolled back by what it was held by; whether it was held.
+    bool releaseHeldRows();
+    Qt::ScrollBarPolicy listScrollBarPolicy() const;
     void syncSilentTapBanner();
     /// The panel's fill, drawn in its opaque form: without a compositor nothing shows through it.
     QColor panelFill() const;
@@ -116,6 +134,19 @@ private:
     EQStatusControls* eqSection_;
     std::map<std::string, AppRowBase*> rows_;
     std::vector<std::string> order_;
+    /// While the pointer is over the list (a held control keeps it there until its release), the
+    /// rows keep their order; the store's comes in when it leaves or the popover opens again.
+    bool pointerOverList_ = false;
+    QPointer<QWidget> watchedMenu_;
+    int listTop_ = -1;
+    int rowsTopBefore_ = 0;
+    int listHeight_ = 0;
+    /// How far the list's top moved down while its rows were kept in place, and the room added
+    /// above the rows where it moved up further than the list was scrolled.
+    int heldShift_ = 0;
+    int heldInset_ = 0;
+    /// A scroll bar that comes with the list's held height would narrow the rows under the pointer.
+    bool scrollBarHeldOff_ = false;
     bool listCompact_ = false;
     int lastFittingHeight_ = -1;
     /// What the spring follows: Quick EQ open, EQ active, microphone busy, the open tone tray.

@@ -1,7 +1,8 @@
 #pragma once
 // Status items in the desktop's system tray: one tray icon per item, its glyph drawn by
 // MenuBarIconRenderer, its menu a QMenu built from the menu model when it opens. The tray
-// reports clicks (with the keyboard modifiers held) and, from an XEmbed tray, the wheel; no hover.
+// reports clicks (with the keyboard modifiers held) and, from an XEmbed tray, the wheel; no hover,
+// though an XEmbed tray's hover over the icon's own window shows the item's tooltip.
 // Without a tray the items exist and show nothing. Main thread only (a QApplication must exist).
 
 #include "Tavrix/Shell/StatusBar.hpp"

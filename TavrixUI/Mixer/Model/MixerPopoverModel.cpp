@@ -40,6 +40,19 @@ double expandedListHeight(const EQStore& store, double h) {
     return std::min(std::max(rows, 66.0), tone > 0 ? budget + 70 : budget);
 }
 
+std::vector<std::string> heldRowOrder(const std::vector<std::string>& shown,
+                                      const std::vector<std::string>& wanted) {
+    const auto has = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    std::vector<std::string> order;
+    for (const std::string& key : shown)
+        if (has(wanted, key)) order.push_back(key);
+    for (const std::string& key : wanted)
+        if (!has(shown, key)) order.push_back(key);
+    return order;
+}
+
 std::vector<AudioAppInfo> compactVisibleApps(const EQStore& store) {
     std::vector<AudioAppInfo> kept;
     for (const AudioAppInfo& app : store.audioApps()) {

@@ -30,6 +30,10 @@ double expandedListHeight(const EQStore& store, double screenVisibleHeight);
 
 /// The applications the compact list keeps, in store order.
 std::vector<AudioAppInfo> compactVisibleApps(const EQStore& store);
+/// The rows' order while they are held in place: the keys still wanted keep the order `shown`
+/// gives them, and new ones follow in the order `wanted` gives them.
+std::vector<std::string> heldRowOrder(const std::vector<std::string>& shown,
+                                      const std::vector<std::string>& wanted);
 
 /// 0 while muted, else the volume as a whole percentage (halves up).
 int masterPercentage(const EQStore& store);

@@ -424,3 +424,79 @@ TEST(PeakMeterLiveCanvas, ItsPartialRepaintsOverWhatLiesBeneathEqualAWholeRepain
                 EXPECT_GE(partial, 4) << partial;
             }
 }
+
+TEST(PeakMeterLiveCanvas,
+     AtEveryPixelRatioARepaintOfTheBarsEndsLeavesNoDevicePixelOfTheirTracksAtTheBackdrop) {
+    // The canvas alone over one fill; both bars' ends swept across many columns so they land at
+    // every fraction of a device pixel. Each repaint is what the window paints: the fill, then the
+    // canvas, over the damage in device pixels.
+    dispatch::FakeClock clock{1000.0};
+    dispatch::ScopedClock scope{clock};
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+            const ThemePalette palette{
+                scheme, scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light, false};
+            SCOPED_TRACE(std::string(scheme == ColorScheme::dark ? "dark" : "light") + " at ratio " +
+                         std::to_string(ratio));
+            const QColor backdrop = toQColor(palette.panelFill().withAlpha(1));
+            FillHost host({backdrop});
+            host.resize(440, 40);
+            auto* row = new PeakMeterBarView(&host);
+            row->setContent({AppLanguage::en, scheme, palette.themeMode, false, false}, false, true);
+            row->setGeometry(10, 6, 420, 28);
+            host.show();
+            PeakMeterLiveCanvas* canvas = row->canvas();
+            const QPoint at = canvas->mapTo(&host, QPoint());
+            QImage screen(int(canvas->width() * ratio), int(canvas->height() * ratio), QImage::Format_RGB32);
+            screen.setDevicePixelRatio(ratio);
+            screen.fill(Qt::magenta);
+            const auto paint = [&](const QRegion& damage) {
+                host.render(&screen, damage.boundingRect().topLeft(), damage.translated(at),
+                            QWidget::DrawChildren);
+            };
+            LiveTelemetryFrame f;
+            f.peakDB = f.peakLeftDB = f.peakRightDB = -30;
+            canvas->render(f, true);
+            paint(QRegion(canvas->rect()));
+            // The device pixels wholly inside each track, clear of its rounded ends; the lit part
+            // and the track alike differ from the backdrop in every channel's sum.
+            const double barH = 4.25, radius = barH / 2, m = canvas->height() / 2.0;
+            const auto trackAt = [&](int x, int y) {
+                for (const double top : {m - 1.25 - barH, m + 5.5 - barH}) {
+                    const double width = std::max(canvas->width() - 16.5 - 63, 16.0);
+                    if (x >= std::ceil((radius + 1) * ratio) &&
+                        x + 1 <= std::floor((width - radius - 1) * ratio) && y >= std::ceil(top * ratio) &&
+                        y + 1 <= std::floor((top + barH) * ratio))
+                        return true;
+                }
+                return false;
+            };
+            const auto fromBackdrop = [&](const QColor& c) {
+                return std::abs(c.red() - backdrop.red()) + std::abs(c.green() - backdrop.green()) +
+                       std::abs(c.blue() - backdrop.blue());
+            };
+            int partial = 0, checked = 0;
+            for (double db = -36; db <= -3; db += 0.43) {
+                clock.advanceBy(0.01);
+                f.peakLeftDB = db;
+                f.peakRightDB = db - 1.7;
+                canvas->render(f, false);
+                if (canvas->lastDamage() != QRegion(canvas->rect())) ++partial;
+                paint(canvas->lastDamage());
+                QImage whole(screen.size(), QImage::Format_RGB32);
+                whole.setDevicePixelRatio(ratio);
+                host.render(&whole, QPoint(), QRegion(canvas->rect()).translated(at), QWidget::DrawChildren);
+                for (int y = 0; y < screen.height(); ++y)
+                    for (int x = 0; x < screen.width(); ++x) {
+                        if (!trackAt(x, y)) continue;
+                        ++checked;
+                        // A seam: the pixel shows the backdrop through part of the track or bar.
+                        ASSERT_GE(fromBackdrop(screen.pixelColor(x, y)),
+                                  fromBackdrop(whole.pixelColor(x, y)) - 3)
+                            << "device pixel " << x << "," << y << " after left " << db << " dB";
+                    }
+            }
+            EXPECT_GE(partial, 40) << partial;
+            EXPECT_GT(checked, 1000);
+        }
+}

@@ -1,4 +1,5 @@
 #include "MixerTrackTestSupport.hpp"
+#include "PopoverTestSupport.hpp"
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
@@ -51,12 +52,7 @@ namespace {
 
 struct PopoverView : MixerStoreFixture {
     PopoverView() {
-        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
-        AppRowBase::focusEaseSeconds = 0;
-        SectionReveal::fadeSeconds = 0;
-        MasterVolumeTrack::easeSeconds = 0;
-        AdaptiveMicrophoneBar::springSeconds = 0;
-        MixerPopoverView::springSeconds = 0;
+        preparePopoverTest();
         givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.themeMode = AppThemeMode::graphite;
             core.canControlMasterVolume = true;

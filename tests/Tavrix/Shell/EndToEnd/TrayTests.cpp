@@ -216,5 +216,56 @@ TEST_F(TrayDesktop, BothIconsDockInTheTrayAtLaunchAndTheMixerMenuOpensTheMixer) 
     EXPECT_TRUE(waitUntil([&] { return hasTopLevelWindow(ui); }, 60s)) << "the mixer window is on the screen";
 }
 
+// The tray embeds the icon's own window, which takes the pointer's hover: the mixer item's
+// tooltip shows beside the icon, as a tooltip window of the program.
+TEST_F(TrayDesktop, HoveringTheMixerIconShowsItsTooltipBesideIt) {
+    writeMixer(R"({"configVersion":2,"rules":{},"onboardingCompleted":true,"showEQMenuIcon":false})");
+    const pid_t instance = launch({"--background"}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + xvfb.display()});
+    std::map<Window, std::pair<int, int>> icons;
+    ASSERT_TRUE(waitUntil([&] { return (icons = dockedIcons(instance)).size() == 1; }, 10s)) << log();
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom tooltipType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    const auto tooltip = [&]() -> std::optional<Window> {
+        for (const auto& [w, parent] : viewableWindowsOf(instance)) {
+            if (parent != DefaultRootWindow(display)) continue;
+            Atom actual = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool isTooltip = XGetWindowProperty(display, w, type, 0, 4, False, XA_ATOM, &actual,
+                                                      &format, &count, &after, &data) == Success &&
+                                   data && count >= 1 && reinterpret_cast<Atom*>(data)[0] == tooltipType;
+            if (data) XFree(data);
+            if (isTooltip) return w;
+        }
+        return std::nullopt;
+    };
+    ASSERT_FALSE(tooltip()) << "no tooltip before the hover";
+    const auto [x, y] = icons.begin()->second;
+    // A hover is a pointer resting after a move over the icon; moved again until the icon takes
+    // it, since under a full sanitizer run the first moves can come before it does.
+    std::optional<Window> shown;
+    ASSERT_TRUE(waitUntil(
+        [&, x = x, y = y] {
+            xdotool({"mousemove", "--sync", std::to_string(x - 2), std::to_string(y)});
+            xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+            return waitUntil([&] { return (shown = tooltip()).has_value(); }, 3s);
+        },
+        30s))
+        << "the tooltip came";
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, *shown, &a));
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, *shown, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+    EXPECT_GT(a.width, 60) << "it holds the item's text";
+    // Kept on the screen, it may stand left of the pointer but spans the icon's column.
+    EXPECT_TRUE(left <= x + 24 && left + a.width >= x - 24) << left << "+" << a.width << " beside " << x;
+    EXPECT_LT(std::abs(top - y), 80) << top << " beside " << y;
+    // Away from the icon it goes.
+    xdotool({"mousemove", "--sync", "400", "400"});
+    EXPECT_TRUE(waitUntil([&] { return !tooltip(); }, 20s)) << "the tooltip went";
+}
+
 } // namespace
 } // namespace tavrix::testing

@@ -350,3 +350,19 @@ TEST_F(Popover, DuckingBadgeAndSurroundOverride) {
     store.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
     EXPECT_EQ(sent.size(), 1u);
 }
+
+TEST(HeldRowOrder, ShownRowsKeepTheirOrderGoneOnesLeaveAndNewOnesFollowInTheStoresOrder) {
+    using Keys = std::vector<std::string>;
+    struct Case {
+        Keys shown, wanted, held;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, {"c", "a", "b"}, {"a", "b", "c"}},
+        {{"a", "b", "c"}, {"c", "a"}, {"a", "c"}},
+        {{"a", "b"}, {"d", "b", "c", "a"}, {"a", "b", "d", "c"}},
+        {{}, {"b", "a"}, {"b", "a"}},
+        {{"a", "b"}, {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(M::heldRowOrder(c.shown, c.wanted), c.held);
+}
