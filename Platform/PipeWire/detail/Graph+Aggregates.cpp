@@ -141,6 +141,7 @@ ca::OSStatus Graph::createIOProcID(ca::AudioObjectID device, ca::IOProc proc, vo
 }
 
 ca::OSStatus Graph::destroyIOProcID(ca::AudioObjectID device, ca::IOProcID id) {
+    if (FilterNode::askFromInside(device, id, true)) return ca::status::ok;
     if (ca::OSStatus s = stopDevice(device, id); s != ca::status::ok && s != ca::status::notRunning) return s;
     LoopLock loop(loop_);
     Lock state(mutex_);
@@ -165,36 +166,61 @@ ca::OSStatus Graph::startDevice(ca::AudioObjectID device, ca::IOProcID id) {
     if (ca::OSStatus s = findProc(device, id, g, p)) return s;
     if (!clockOf(*g) || !core_ || lost_) return ca::status::notRunning;
     const bool wasStarted = g->started();
+    if (!wasStarted && !g->autoStart && !startFilter(*g)) return ca::status::unspecified;
     p->started = true;
-    if (g->filter) g->filter->setProc(p->slot, p->fn, p->client);
-    if (!wasStarted) {
-        g->idle = g->autoStart;
-        if (!g->idle) startFilter(*g);
-    }
+    if (g->filter) g->filter->setProc(p->slot, p->id, p->fn, p->client);
+    if (!wasStarted) g->idle = g->autoStart;
     refresh();
     reconcile();
     return ca::status::ok;
 }
 
 ca::OSStatus Graph::stopDevice(ca::AudioObjectID device, ca::IOProcID id) {
+    // From inside the procedure neither lock is taken: the loop thread may be destroying a filter,
+    // which waits for this very call to end.
+    if (FilterNode::askFromInside(device, id, false)) return ca::status::ok;
     LoopLock loop(loop_);
     Lock state(mutex_);
     Aggregate* g = nullptr;
     Proc* p = nullptr;
     if (ca::OSStatus s = findProc(device, id, g, p)) return s;
-    p->started = false;
-    if (g->filter) g->filter->clearProc(p->slot);
-    if (!g->started()) {
-        stopFilter(*g);
-        g->idle = false;
-    }
+    stopProc(*g, *p);
     refresh();
     reconcile();
     return ca::status::ok;
 }
 
-void Graph::startFilter(Aggregate& g) {
-    if (g.filter || !core_) return;
+void Graph::stopProc(Aggregate& g, Proc& p) {
+    p.started = false;
+    if (g.filter) g.filter->clearProc(p.slot);
+    if (!g.started()) {
+        stopFilter(g);
+        g.idle = false;
+    }
+}
+
+void Graph::takeAsked(Aggregate& g) {
+    if (!g.filter) return;
+    for (const auto& asked : g.filter->takeAsked()) {
+        auto p =
+            std::find_if(g.procs.begin(), g.procs.end(), [&](const Proc& x) { return x.id == asked.id; });
+        if (p == g.procs.end()) continue;
+        if (p->started) stopProc(g, *p);
+        if (asked.destroy) g.procs.erase(p);
+    }
+}
+
+void Graph::takeAsked() {
+    Lock state(mutex_);
+    for (auto& g : aggregates_)
+        takeAsked(*g);
+    refresh();
+    reconcile();
+}
+
+bool Graph::startFilter(Aggregate& g) {
+    if (g.filter) return true;
+    if (!core_) return false;
     FilterNode::Layout layout;
     layout.maxFrames = std::max<std::uint32_t>(16, g.bufferFrames);
     g.filterTaps.clear();
@@ -211,14 +237,26 @@ void Graph::startFilter(Aggregate& g) {
                                                                     : n->positions));
         }
     auto filter = std::make_shared<FilterNode>(g.id, std::move(layout));
+    if (!filter->fits()) {
+        log("aggregate " + g.uid + " has more channels than its node carries (" +
+            std::to_string(FilterNode::maxPorts) + " inputs and as many outputs)");
+        return false;
+    }
     const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".aggregate." + std::to_string(++ownNodeCount_);
+    filter->onAsked(&Graph::signalAsked, this);
     if (!filter->create(core_, name, graphRate())) {
         log("could not create the node of aggregate " + g.uid);
-        return;
+        return false;
     }
     for (const auto& p : g.procs)
-        if (p.started) filter->setProc(p.slot, p.fn, p.client);
+        if (p.started) filter->setProc(p.slot, p.id, p.fn, p.client);
     g.filter = std::move(filter);
+    return true;
+}
+
+void Graph::signalAsked(void* graph) {
+    auto* g = static_cast<Graph*>(graph);
+    pw_loop_signal_event(pw_thread_loop_get_loop(g->loop_), g->askedEvent_);
 }
 
 const std::string& Graph::holdFor(const Tap& t) {
@@ -326,6 +364,8 @@ void Graph::checkLinks() {
         it = ourLinks_.erase(it);
     }
     for (Aggregate* g : renew) {
+        takeAsked(*g);
+        if (!g->filter) continue;
         g->filter->destroy();
         g->filter.reset();
         startFilter(*g);

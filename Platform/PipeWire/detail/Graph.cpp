@@ -87,6 +87,7 @@ struct Callbacks {
         }
     }
     static void checkLinks(void* data, std::uint64_t) { static_cast<Graph*>(data)->checkLinks(); }
+    static void asked(void* data, std::uint64_t) { static_cast<Graph*>(data)->takeAsked(); }
     static void release(void* data, std::uint64_t) {
         auto* g = static_cast<Graph*>(data);
         Graph::Lock state(g->mutex_);
@@ -165,6 +166,7 @@ Graph::Graph(LogSink log) : log_(std::move(log)), ownPID_(std::int32_t(::getpid(
     defaultsTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkDefaults, this);
     linksTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkLinks, this);
     releaseTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::release, this);
+    askedEvent_ = pw_loop_add_event(pw_thread_loop_get_loop(loop_), Callbacks::asked, this);
     ownProcessID_ = newID();
     pw_thread_loop_start(loop_);
 }
@@ -196,6 +198,7 @@ Graph::~Graph() {
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), defaultsTimer_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), linksTimer_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), releaseTimer_);
+    pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), askedEvent_);
     pw_context_destroy(context_);
     pw_thread_loop_destroy(loop_);
 }

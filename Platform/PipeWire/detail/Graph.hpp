@@ -279,8 +279,14 @@ private:
     // streams' targets.
     void reconcile();
     ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
-    void startFilter(Aggregate& g);
+    /// False when the aggregate's node could not be made.
+    bool startFilter(Aggregate& g);
     void stopFilter(Aggregate& g);
+    void stopProc(Aggregate& g, Proc& p);
+    /// Carries out the stops and destroys asked from inside the procedures (loop thread).
+    void takeAsked();
+    void takeAsked(Aggregate& g);
+    static void signalAsked(void* graph);
     /// The hold of the tap's channel layout, made when first asked for.
     const std::string& holdFor(const Tap& t);
     bool isHold(const std::string& nodeName) const;
@@ -310,6 +316,7 @@ private:
     spa_source* defaultsTimer_ = nullptr;
     spa_source* linksTimer_ = nullptr;
     spa_source* releaseTimer_ = nullptr;
+    spa_source* askedEvent_ = nullptr;
     std::uint32_t defaultMetadataID_ = 0;
     int defaultChecks_ = 0;
     int syncSeq_ = 0;

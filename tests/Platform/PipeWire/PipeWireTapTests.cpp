@@ -341,6 +341,117 @@ TEST_F(PipeWireTaps, aMutedApplicationIsNeverHeardDirectWhileItsAggregateIsMadeA
     EXPECT_EQ(hw->stopDevice(s.aggregate, s.proc), ca::status::ok);
 }
 
+// A procedure that stops and destroys itself from inside a call, once told to, after holding the
+// data thread until then.
+struct SelfStopper {
+    ca::AudioHardware* hw = nullptr;
+    ca::AudioObjectID device = ca::noObject;
+    ca::IOProcID proc = 0;
+    std::atomic<bool> hold{false}, holding{false}, stopped{false};
+    std::atomic<int> calls{0}, callsAfterStop{0};
+    std::atomic<ca::OSStatus> stopStatus{-1}, destroyStatus{-1};
+};
+
+ca::OSStatus stopFromInside(ca::AudioObjectID, const ca::AudioTimeStamp*, const ca::AudioBufferList*,
+                            const ca::AudioTimeStamp*, ca::AudioBufferList*, const ca::AudioTimeStamp*,
+                            void* client) {
+    auto* s = static_cast<SelfStopper*>(client);
+    s->calls.fetch_add(1);
+    if (s->stopped.load()) {
+        s->callsAfterStop.fetch_add(1);
+        return ca::status::ok;
+    }
+    if (!s->hold.load()) return ca::status::ok;
+    s->holding.store(true);
+    while (s->hold.load())
+        std::this_thread::yield();
+    s->stopStatus.store(s->hw->stopDevice(s->device, s->proc));
+    s->destroyStatus.store(s->hw->destroyIOProcID(s->device, s->proc));
+    s->stopped.store(true);
+    return ca::status::ok;
+}
+
+class PipeWireProcedures : public PipeWireTaps {};
+
+// The loop thread destroys a stopped aggregate's node while the data thread is inside another
+// aggregate's procedure, which then stops and destroys itself: both return at once, or the two
+// threads would wait for each other.
+TEST_F(PipeWireProcedures, aProcedureStopsAndDestroysItselfFromInsideWhileAnotherNodeIsDestroyed) {
+    startPlayer();
+    Ears other;
+    const Running b = start(ca::TapDescription::stereoGlobalExcluding({}), "Speakers", other);
+    ASSERT_TRUE(eventually([&] { return other.calls.load() > 0; }));
+
+    SelfStopper self;
+    self.hw = hw.get();
+    const ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+    ca::AudioObjectID tap = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "Speakers", false), self.device),
+              ca::status::ok);
+    ASSERT_EQ(hw->createIOProcID(self.device, stopFromInside, &self, self.proc), ca::status::ok);
+    ASSERT_EQ(hw->startDevice(self.device, self.proc), ca::status::ok);
+    ASSERT_TRUE(eventually([&] { return self.calls.load() > 0; }));
+
+    self.hold.store(true);
+    ASSERT_TRUE(eventually([&] { return self.holding.load(); }));
+    EXPECT_EQ(hw->stopDevice(b.aggregate, b.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(b.aggregate), ca::status::ok);
+    // Its node goes on the loop thread a moment later, which then waits for the data thread and
+    // holds the backend's state meanwhile: a read from another thread does not return.
+    std::future<void> probe;
+    const bool loopWaits = eventually([&] {
+        probe = std::async(std::launch::async,
+                           [&] { read<ca::ObjectList>(*hw, ca::systemObject, sel::devices); });
+        return probe.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
+    });
+    self.hold.store(false);
+    EXPECT_TRUE(loopWaits) << "the node's destruction did not wait for the data thread";
+    ASSERT_TRUE(eventually([&] { return self.stopped.load(); }, 10)) << "the stop from inside did not return";
+    EXPECT_EQ(self.stopStatus.load(), ca::status::ok);
+    EXPECT_EQ(self.destroyStatus.load(), ca::status::ok);
+    probe.wait();
+    // Carried out on the loop thread: the procedure is gone and the aggregate no longer runs.
+    EXPECT_TRUE(eventually([&] { return hw->stopDevice(self.device, self.proc) == ca::status::badValue; }));
+    EXPECT_TRUE(
+        eventually([&] { return read<std::uint32_t>(*hw, self.device, sel::deviceIsRunning) == 0u; }));
+    EXPECT_EQ(self.callsAfterStop.load(), 0);
+    EXPECT_EQ(hw->destroyAggregateDevice(self.device), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(b.tap), ca::status::ok);
+}
+
+// A node carries at most 64 inputs: an aggregate of 33 stereo taps does not start, says why in
+// the log, and does not read as running.
+TEST_F(PipeWireProcedures, anAggregateWithMoreChannelsThanItsNodeCarriesDoesNotStart) {
+    startPlayer();
+    ca::Dictionary taps = ca::Dictionary::array({});
+    std::vector<ca::AudioObjectID> made;
+    for (int i = 0; i < 33; ++i) {
+        const ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+        ca::AudioObjectID tap = ca::noObject;
+        ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+        made.push_back(tap);
+        taps.push_back(ca::Dictionary{{"uid", d.uuid}, {"drift", false}});
+    }
+    ca::Dictionary description =
+        aggregateDescription(ca::TapDescription::stereoGlobalExcluding({}).uuid, "Speakers", false);
+    description["taps"] = taps;
+    ca::AudioObjectID aggregate = ca::noObject;
+    ASSERT_EQ(hw->createAggregateDevice(description, aggregate), ca::status::ok);
+    Ears ears;
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, playTapWithGain, &ears, proc), ca::status::ok);
+    EXPECT_NE(hw->startDevice(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning), 0u);
+    EXPECT_NE(logged().find("more channels than its node carries"), std::string::npos) << logged();
+    EXPECT_EQ(ears.calls.load(), 0);
+    EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    for (ca::AudioObjectID tap : made)
+        EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+}
+
 // The engine rebuilds an aggregate as an application starts (a rule's own tap splits off the
 // standby's): the application, captured by the first aggregate for a moment, plays on through the
 // second, whether each mutes it or listens beside its sink.
