@@ -328,6 +328,9 @@ TEST_F(PipeWireTaps, aMutedApplicationIsNeverHeardDirectWhileItsAggregateIsMadeA
     EXPECT_EQ(hw->destroyIOProcID(r.aggregate, r.proc), ca::status::ok);
     EXPECT_EQ(hw->destroyAggregateDevice(r.aggregate), ca::status::ok);
     EXPECT_EQ(hw->destroyProcessTap(r.tap), ca::status::ok);
+    // The engine's rebuild takes a moment between the two, longer than the session manager needs
+    // to put a released stream back on its sink.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ca::TapDescription again = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
     again.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
     Ears second;
