@@ -44,7 +44,24 @@ const pw_link_events& linkEvents() {
     return events;
 }
 
+const pw_proxy_events& linkProxyEvents() {
+    static const pw_proxy_events events = [] {
+        pw_proxy_events e{};
+        e.version = PW_VERSION_PROXY_EVENTS;
+        e.bound = [](void* data, std::uint32_t) { static_cast<OwnLink*>(data)->bound = true; };
+        e.removed = [](void* data) {
+            auto* link = static_cast<OwnLink*>(data);
+            if (!link->bound) link->refused = true;
+        };
+        e.error = [](void* data, int, int, const char*) { static_cast<OwnLink*>(data)->refused = true; };
+        return e;
+    }();
+    return events;
+}
+
 constexpr auto linkPatience = std::chrono::milliseconds(1500);
+// An aggregate whose links failed on so many new nodes in a row keeps the failed ones as they are.
+constexpr int linkAttempts = 4;
 
 } // namespace
 
@@ -331,7 +348,9 @@ void Graph::armRelease(std::chrono::steady_clock::time_point now) {
 }
 
 void Graph::dropLink(OwnLink& link) {
+    if (!link.proxy) return;
     spa_hook_remove(&link.listener);
+    spa_hook_remove(&link.proxyListener);
     pw_proxy_destroy(link.proxy);
     link.proxy = nullptr;
 }
@@ -342,23 +361,50 @@ void Graph::checkLinks() {
     const auto now = std::chrono::steady_clock::now();
     bool waiting = false;
     std::set<Aggregate*> renew;
+    const auto touching = [&](const std::pair<std::uint32_t, std::uint32_t>& key) {
+        std::vector<Aggregate*> found;
+        for (auto& g : aggregates_)
+            for (std::uint32_t port : {key.first, key.second})
+                if (auto p = ports_.find(port);
+                    g->filter && p != ports_.end() && p->second.node == g->filter->nodeID())
+                    found.push_back(g.get());
+        return found;
+    };
     for (auto it = ourLinks_.begin(); it != ourLinks_.end();) {
         OwnLink& l = *it->second;
-        if (l.state != PW_LINK_STATE_PAUSED && l.state != PW_LINK_STATE_ACTIVE) waiting = true;
-        // A link between nodes that do not run yet rests in init: nothing is wrong with it.
+        const bool fine = l.state == PW_LINK_STATE_PAUSED || l.state == PW_LINK_STATE_ACTIVE;
+        if (fine)
+            for (Aggregate* g : touching(it->first))
+                g->linkRenewals = 0;
+        if (!fine && !l.gaveUp) waiting = true;
+        // A link between nodes that do not run yet rests in init once made: nothing is wrong with
+        // it. One the daemon refused at creation, or has not made, rests in init too.
         const bool settling = l.state == PW_LINK_STATE_NEGOTIATING || l.state == PW_LINK_STATE_ALLOCATING ||
-                              l.state == PW_LINK_STATE_ERROR;
-        if (!settling || now - l.made < linkPatience) {
+                              l.state == PW_LINK_STATE_ERROR || l.refused || !l.bound;
+        if (fine || l.gaveUp || !settling || now - l.made < linkPatience) {
             ++it;
             continue;
         }
-        log("the link of port " + std::to_string(it->first.first) + " to port " + std::to_string(it->first.second) +
-            " stayed " + pw_link_state_as_string(l.state) + "; making it again");
+        const std::string which = "the link of port " + std::to_string(it->first.first) + " to port " +
+                                  std::to_string(it->first.second);
+        const std::string how = l.refused  ? "was refused"
+                                : !l.bound ? "was not made"
+                                           : std::string("stayed ") + pw_link_state_as_string(l.state);
+        const auto aggregates = touching(it->first);
+        const auto spent = std::find_if(aggregates.begin(), aggregates.end(),
+                                        [](const Aggregate* g) { return g->linkRenewals >= linkAttempts; });
+        if (spent != aggregates.end()) {
+            // Failed for good: said once, and not made again while it is wanted.
+            log(which + " " + how + " after " + std::to_string(linkAttempts) + " new nodes of aggregate " +
+                (*spent)->uid + "; leaving it");
+            dropLink(l);
+            l.gaveUp = true;
+            ++it;
+            continue;
+        }
+        log(which + " " + how + "; making it again");
         // Once a link has hung, the filter's own ports on it may never get buffers again.
-        for (auto& g : aggregates_)
-            for (std::uint32_t port : {it->first.first, it->first.second})
-                if (auto p = ports_.find(port); g->filter && p != ports_.end() && p->second.node == g->filter->nodeID())
-                    renew.insert(g.get());
+        renew.insert(aggregates.begin(), aggregates.end());
         dropLink(l);
         boundLinks_.erase(it->first);
         it = ourLinks_.erase(it);
@@ -366,6 +412,7 @@ void Graph::checkLinks() {
     for (Aggregate* g : renew) {
         takeAsked(*g);
         if (!g->filter) continue;
+        ++g->linkRenewals;
         g->filter->destroy();
         g->filter.reset();
         startFilter(*g);
@@ -389,7 +436,7 @@ void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t
         return;
     }
     if (ours != ourLinks_.end()) {
-        if (!boundLinks_.count(key)) return; // still being made
+        if (ours->second->gaveUp || !boundLinks_.count(key)) return; // left for good, or still being made
         // It was made and is gone (a port went): make it again.
         dropLink(*ours->second);
         ourLinks_.erase(ours);
@@ -408,6 +455,7 @@ void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t
     link->proxy = proxy;
     link->made = std::chrono::steady_clock::now();
     pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &link->listener, &linkEvents(), link.get());
+    pw_proxy_add_listener(proxy, &link->proxyListener, &linkProxyEvents(), link.get());
     ourLinks_[key] = std::move(link);
     timespec check{0, 500'000'000};
     pw_loop_update_timer(pw_thread_loop_get_loop(loop_), linksTimer_, &check, nullptr, false);

@@ -302,8 +302,16 @@ void Graph::onCoreError(std::uint32_t id, int res, const char* message) {
     // -ENOENT answers our removal of an object the daemon already removed.
     if (res == -ENOENT) return;
     if (id != PW_ID_CORE) {
+        const auto now = std::chrono::steady_clock::now();
+        ++objectErrors_;
+        if (objectErrorLogged_ && now - *objectErrorLogged_ < std::chrono::minutes(1)) return;
         log("error on object " + std::to_string(id) + ": " + spa_strerror(res) +
-            (message ? std::string(" (") + message + ")" : ""));
+            (message ? std::string(" (") + message + ")" : "") +
+            (objectErrors_ > 1
+                 ? "; " + std::to_string(objectErrors_) + " errors on objects since the last line"
+                 : ""));
+        objectErrors_ = 0;
+        objectErrorLogged_ = now;
         return;
     }
     log(std::string("error: ") + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));

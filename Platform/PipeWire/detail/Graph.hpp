@@ -74,9 +74,12 @@ struct Node {
 /// A link we made, with the state the daemon last reported for it.
 struct OwnLink {
     pw_proxy* proxy = nullptr;
-    spa_hook listener{};
+    spa_hook listener{}, proxyListener{};
     pw_link_state state = PW_LINK_STATE_INIT;
     std::chrono::steady_clock::time_point made;
+    bool bound = false;   // the daemon made it
+    bool refused = false; // the daemon answered its creation with an error
+    bool gaveUp = false;  // failed for good: not made again while wanted
 };
 
 struct Port {
@@ -147,6 +150,7 @@ struct Aggregate {
     std::shared_ptr<FilterNode> filter;
     std::vector<std::string> filterTaps; // the tap UIDs of the filter's inputs, in order
     std::vector<std::string> filterSubs; // the sub-device UIDs of its outputs, in order
+    int linkRenewals = 0;                // new nodes made in a row for links of it that failed
 
     bool started() const {
         for (const auto& p : procs)
@@ -369,6 +373,10 @@ private:
     ca::AudioObjectID nextID_ = 32;
     ca::IOProcID nextProcID_ = 1;
     int ownNodeCount_ = 0;
+    // Errors on objects other than the core (links racing streams that just ended come by the
+    // thousand): one line a minute at most, with the count since the last.
+    int objectErrors_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> objectErrorLogged_;
 };
 
 } // namespace tavrix::pipewire::detail

@@ -455,6 +455,58 @@ TEST_F(PipeWireProcedures, anAggregateWithMoreChannelsThanItsNodeCarriesDoesNotS
         EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
 }
 
+// A tap rewritten to capture one more application while the daemon is stopped asks for links the
+// daemon does not make past their first check: they are checked again, made again once the
+// patience is spent, and carry that application once the daemon runs again.
+TEST_F(PipeWireTaps, linksTheDaemonHasNotMadeAfterTheirFirstCheckAreMadeAgain) {
+    const pid_t first = daemon->playTone(600, toneAmplitude0, 60, "first");
+    ASSERT_TRUE(daemon->waitForRunningStream("first", 5));
+    const pid_t second = startPlayer();
+    ASSERT_TRUE(eventually([&] { return processOfPID(*hw, first) != ca::noObject; }));
+    ca::TapDescription d = ca::TapDescription::processesOnDevice({processOfPID(*hw, first)}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    ASSERT_TRUE(eventually([&] { return ears.calls.load() > 0; }));
+    ASSERT_TRUE(speakersLevelBecomes(toneAmplitude0)) << "the second plays direct";
+
+    const pid_t pipewire = daemon->daemonPID();
+    ASSERT_GT(pipewire, 0);
+    ASSERT_EQ(kill(pipewire, SIGSTOP), 0);
+    d.processes.push_back(processOfPID(*hw, second));
+    const ca::OSStatus rewritten = hw->setPropertyData(r.tap, {sel::tapDescription}, d);
+    const bool madeAgain =
+        eventually([&] { return logged().find("was not made; making it again") != std::string::npos; }, 5);
+    kill(pipewire, SIGCONT);
+    ASSERT_EQ(rewritten, ca::status::ok);
+    EXPECT_TRUE(madeAgain) << logged();
+    EXPECT_TRUE(speakersLevelBecomes(ears.gain * toneAmplitude0)) << speakersLevel();
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
+// Players that end while their links are made draw errors from the daemon by the dozen; the log
+// keeps one line a minute of them, so what it said before stays in a bounded log.
+TEST_F(PipeWireTaps, aChurnOfPlayersThatEndWhileTheyAreLinkedWritesOneErrorLineAMinute) {
+    ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    std::vector<pid_t> players;
+    for (int i = 0; i < 40; ++i) {
+        players.push_back(daemon->playTone(toneHz, toneAmplitude0, 0.05, "churn" + std::to_string(i)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    for (pid_t p : players)
+        waitpid(p, nullptr, 0);
+    const std::string log = logged();
+    std::size_t errors = 0;
+    for (std::size_t at = log.find("error on object"); at != std::string::npos;
+         at = log.find("error on object", at + 1))
+        ++errors;
+    EXPECT_LE(errors, 1u) << log;
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
 // The engine rebuilds an aggregate as an application starts (a rule's own tap splits off the
 // standby's): the application, captured by the first aggregate for a moment, plays on through the
 // second, whether each mutes it or listens beside its sink.
