@@ -20,6 +20,9 @@ struct PipeWireDaemonOptions {
     /// Off, the sinks carry no session or driver priority (as many a desktop's own do), so the
     /// session manager picks the default among any sinks alike.
     bool sinkPriorities = true;
+    /// Off, the daemon has no client-node factory, so it refuses every node a client makes itself
+    /// (filters and streams).
+    bool clientNodes = true;
 };
 
 class PipeWireDaemon {

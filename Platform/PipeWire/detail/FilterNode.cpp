@@ -18,6 +18,7 @@ const pw_filter_events& filterEvents() {
         pw_filter_events e{};
         e.version = PW_VERSION_FILTER_EVENTS;
         e.process = &FilterNode::process;
+        e.state_changed = &FilterNode::stateChanged;
         return e;
     }();
     return events;
@@ -101,6 +102,13 @@ void FilterNode::destroy() {
     inPorts_.clear();
     outPorts_.clear();
     waitIdle();
+}
+
+void FilterNode::stateChanged(void* data, pw_filter_state, pw_filter_state state, const char*) {
+    auto* self = static_cast<FilterNode*>(data);
+    if (state != PW_FILTER_STATE_ERROR || self->refused_) return;
+    self->refused_ = true;
+    if (self->askedFn_) self->askedFn_(self->askedData_);
 }
 
 std::uint32_t FilterNode::nodeID() const {

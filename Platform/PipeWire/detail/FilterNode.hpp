@@ -63,13 +63,17 @@ public:
     };
     /// The requests made from inside since the last call (loop lock held).
     std::vector<Asked> takeAsked();
-    /// Called on the data thread after a request from inside; it may only signal.
+    /// Whether the daemon answered the node's creation with an error (loop thread).
+    bool refused() const { return refused_; }
+    /// Called on the data thread after a request from inside, and on the loop thread when the
+    /// daemon refuses the node; it may only signal.
     void onAsked(void (*fn)(void*), void* data) {
         askedFn_ = fn;
         askedData_ = data;
     }
 
     static void process(void* data, spa_io_position* position) noexcept TAVRIX_NONBLOCKING;
+    static void stateChanged(void* data, pw_filter_state old, pw_filter_state state, const char* error);
 
 private:
     struct Slot {
@@ -95,6 +99,7 @@ private:
     Slot slots_[slotCount];
     std::atomic<int> inFlight_{0};
     std::atomic<unsigned long> dataThread_{0};
+    bool refused_ = false;
     void (*askedFn_)(void*) = nullptr;
     void* askedData_ = nullptr;
 };

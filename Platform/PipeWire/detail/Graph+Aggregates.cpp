@@ -218,6 +218,13 @@ void Graph::stopProc(Aggregate& g, Proc& p) {
 
 void Graph::takeAsked(Aggregate& g) {
     if (!g.filter) return;
+    if (g.filter->refused() && core_ && !lost_) {
+        // As a device that stops by itself: its procedures are stopped and it reads not running.
+        log("the daemon refused the node of aggregate " + g.uid + "; its procedures are stopped");
+        for (auto& p : g.procs)
+            if (p.started) stopProc(g, p);
+        return;
+    }
     for (const auto& asked : g.filter->takeAsked()) {
         auto p =
             std::find_if(g.procs.begin(), g.procs.end(), [&](const Proc& x) { return x.id == asked.id; });
@@ -295,6 +302,13 @@ const std::string& Graph::holdFor(const Tap& t) {
     auto* proxy = static_cast<pw_proxy*>(
         pw_core_create_object(core_, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);
+    if (!proxy) {
+        // Named nowhere, so the streams stay where they play rather than name a node that is not.
+        log("could not make the sink that holds muted streams");
+        holds_.erase(positions);
+        static const std::string none;
+        return none;
+    }
     hold.proxy = proxy;
     hold.name = name;
     return hold.name;

@@ -424,6 +424,29 @@ TEST_F(PipeWireProcedures, aProcedureStopsAndDestroysItselfFromInsideWhileAnothe
     EXPECT_EQ(hw->destroyProcessTap(b.tap), ca::status::ok);
 }
 
+// A daemon that refuses the aggregate's node, as it does every node a client makes: the aggregate
+// stops as a device that stopped by itself, with its listeners told and a log line.
+TEST_F(PipeWireProcedures, anAggregateWhoseNodeTheDaemonRefusesStopsAndReadsNotRunning) {
+    startWith({.clientNodes = false});
+    const ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+    ca::AudioObjectID tap = ca::noObject, aggregate = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "Speakers", false), aggregate),
+              ca::status::ok);
+    CountingListener running(*hw, aggregate, {sel::deviceIsRunning});
+    Ears ears;
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, playTapWithGain, &ears, proc), ca::status::ok);
+    const ca::OSStatus started = hw->startDevice(aggregate, proc);
+    if (started == ca::status::ok) EXPECT_TRUE(running.calledAfter(0)) << "it stopped without a word";
+    EXPECT_TRUE(eventually([&] { return read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning) == 0u; }));
+    EXPECT_NE(logged().find("the daemon refused the node of aggregate"), std::string::npos) << logged();
+    EXPECT_EQ(ears.calls.load(), 0);
+    EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+}
+
 // A node carries at most 64 inputs: an aggregate of 33 stereo taps does not start, says why in
 // the log, and does not read as running.
 TEST_F(PipeWireProcedures, anAggregateWithMoreChannelsThanItsNodeCarriesDoesNotStart) {
