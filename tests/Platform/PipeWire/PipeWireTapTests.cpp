@@ -437,9 +437,9 @@ TEST_F(PipeWireProcedures, anAggregateWhoseNodeTheDaemonRefusesStopsAndReadsNotR
     Ears ears;
     ca::IOProcID proc = 0;
     ASSERT_EQ(hw->createIOProcID(aggregate, playTapWithGain, &ears, proc), ca::status::ok);
-    const ca::OSStatus started = hw->startDevice(aggregate, proc);
-    if (started == ca::status::ok) EXPECT_TRUE(running.calledAfter(0)) << "it stopped without a word";
+    ASSERT_EQ(hw->startDevice(aggregate, proc), ca::status::ok) << "the refusal comes after the call";
     EXPECT_TRUE(eventually([&] { return read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning) == 0u; }));
+    EXPECT_TRUE(running.calledAfter(1)) << "told of the start, then of the stop";
     EXPECT_NE(logged().find("the daemon refused the node of aggregate"), std::string::npos) << logged();
     EXPECT_EQ(ears.calls.load(), 0);
     EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
