@@ -427,8 +427,8 @@ void Graph::checkLinks() {
         takeAsked(*g);
         if (!g->filter) continue;
         ++g->linkRenewals;
-        g->filter->destroy();
-        g->filter.reset();
+        // Retired, not destroyed: the streams linked to it keep playing until the new one has them.
+        stopFilter(*g);
         startFilter(*g);
     }
     reconcile();
