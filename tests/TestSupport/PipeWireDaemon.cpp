@@ -137,7 +137,9 @@ void PipeWireDaemon::writeConfig() {
          "  default.clock.rate = "
       << std::lround(options_.rate) << "\n  default.clock.allowed-rates = [ " << std::lround(options_.rate)
       << " ]\n  default.clock.quantum = " << options_.quantum
-      << "\n  default.clock.min-quantum = 16\n  default.clock.max-quantum = 8192\n"
+      << "\n  default.clock.min-quantum = 16\n  default.clock.max-quantum = " << options_.quantumLimit
+      << "\n  default.clock.quantum-limit = " << options_.quantumLimit
+      << "\n"
          "  support.dbus = false\n  mem.allow-mlock = false\n}\n"
          "context.spa-libs = {\n  audio.convert.* = audioconvert/libspa-audioconvert\n"
          "  support.* = support/libspa-support\n}\n"

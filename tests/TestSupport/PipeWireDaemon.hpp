@@ -23,6 +23,8 @@ struct PipeWireDaemonOptions {
     /// Off, the daemon has no client-node factory, so it refuses every node a client makes itself
     /// (filters and streams).
     bool clientNodes = true;
+    /// The largest quantum the graph may run at (and may be forced to).
+    std::uint32_t quantumLimit = 8192;
 };
 
 class PipeWireDaemon {

@@ -447,6 +447,48 @@ TEST_F(PipeWireProcedures, anAggregateWhoseNodeTheDaemonRefusesStopsAndReadsNotR
     EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
 }
 
+/// The most frames one call was handed.
+ca::OSStatus countFrames(ca::AudioObjectID, const ca::AudioTimeStamp*, const ca::AudioBufferList*,
+                         const ca::AudioTimeStamp*, ca::AudioBufferList* out, const ca::AudioTimeStamp*,
+                         void* client) TAVRIX_NONBLOCKING {
+    auto* most = static_cast<std::atomic<std::uint32_t>*>(client);
+    for (std::uint32_t b = 0; b < out->numberBuffers; ++b) {
+        const std::uint32_t channels = out->buffers[b].numberChannels ? out->buffers[b].numberChannels : 1;
+        const std::uint32_t frames = out->buffers[b].dataByteSize / sizeof(float) / channels;
+        if (frames > most->load(std::memory_order_relaxed)) most->store(frames, std::memory_order_relaxed);
+    }
+    return ca::status::ok;
+}
+
+// A graph forced to a quantum of 16384 frames still gives the filter's ports buffers of 8192
+// samples: a call is never handed more frames than they hold.
+TEST_F(PipeWireProcedures, aQuantumLargerThanThePortBuffersIsClampedToThem) {
+    startWith({.quantumLimit = 32768});
+    const pid_t player = startPlayer();
+    const ca::TapDescription d =
+        ca::TapDescription::processesOnDevice({processOfPID(*hw, player)}, "Speakers", 0);
+    ca::AudioObjectID tap = ca::noObject, aggregate = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "Speakers", false), aggregate),
+              ca::status::ok);
+    // One call a cycle, so a call's frames are the clock's count.
+    ASSERT_EQ(hw->setPropertyData(aggregate, {sel::bufferFrameSize}, std::uint32_t(16384)), ca::status::ok);
+    std::atomic<std::uint32_t> most{0};
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, countFrames, &most, proc), ca::status::ok);
+    ASSERT_EQ(hw->startDevice(aggregate, proc), ca::status::ok);
+    ASSERT_TRUE(eventually([&] { return most.load() > 0; }));
+    daemon->run({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", "16384"});
+    ASSERT_TRUE(eventually([&] { return most.load() >= 8192; })) << most.load();
+    const auto seen = [&] { return most.load(); };
+    // A few cycles of the forced quantum.
+    EXPECT_FALSE(eventually([&] { return seen() > 8192; }, 2)) << seen();
+    EXPECT_EQ(hw->stopDevice(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+}
+
 // A node carries at most 64 inputs: an aggregate of 33 stereo taps does not start, says why in
 // the log, and does not read as running.
 TEST_F(PipeWireProcedures, anAggregateWithMoreChannelsThanItsNodeCarriesDoesNotStart) {
