@@ -38,9 +38,9 @@ std::string jsonName(const char* value) {
 
 /// The C callbacks, each forwarding to its object.
 struct Callbacks {
-    static void global(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
-                       const spa_dict* props) {
-        static_cast<Graph*>(data)->onGlobal(id, type, props);
+    static void global(void* data, std::uint32_t id, std::uint32_t permissions, const char* type,
+                       std::uint32_t, const spa_dict* props) {
+        static_cast<Graph*>(data)->onGlobal(id, type, props, permissions);
     }
     static void globalRemove(void* data, std::uint32_t id) { static_cast<Graph*>(data)->onGlobalRemoved(id); }
     static void coreDone(void* data, std::uint32_t id, int seq) { static_cast<Graph*>(data)->onCoreDone(id, seq); }
@@ -343,7 +343,7 @@ void Graph::onServiceLost() {
     pw_loop_update_timer(pw_thread_loop_get_loop(loop_), reconnectTimer_, &soon, nullptr, false);
 }
 
-void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) {
+void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props, std::uint32_t permissions) {
     const std::string t = type ? type : "";
     Lock state(mutex_);
     if (t == PW_TYPE_INTERFACE_Node) {
@@ -357,6 +357,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         n->mediaClass = text(props, PW_KEY_MEDIA_CLASS);
         n->clientID = number(props, PW_KEY_CLIENT_ID);
         n->deviceID = number(props, PW_KEY_DEVICE_ID);
+        n->permissions = permissions;
         if (n->isDevice()) {
             n->object = newID();
             n->stream = newID();
@@ -397,6 +398,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         d->api = text(props, PW_KEY_DEVICE_API);
         d->bus = text(props, PW_KEY_DEVICE_BUS);
         d->formFactor = text(props, PW_KEY_DEVICE_FORM_FACTOR);
+        d->permissions = permissions;
         d->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, 0));
         if (d->proxy) {
             pw_device_add_listener(reinterpret_cast<pw_device*>(d->proxy), &d->listener, &deviceEvents(), d.get());
@@ -406,6 +408,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         devices_[id] = std::move(d);
     } else if (t == PW_TYPE_INTERFACE_Metadata) {
         const std::string name = text(props, PW_KEY_METADATA_NAME);
+        if (name == "default") defaultMetadataPermissions_ = permissions;
         state.unlock();
         bindMetadata(id, name);
         state.lock();

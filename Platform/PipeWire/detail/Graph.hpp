@@ -54,6 +54,7 @@ struct Node {
     std::string applicationID; // a stream's own application.id
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
+    std::uint32_t permissions = PW_PERM_ALL; // ours on it, as the registry tells
     bool running = false;
     std::vector<std::uint32_t> subscribed; // the params we follow, those the node lets us read
     std::vector<std::uint32_t> positions; // SPA channel ids
@@ -116,6 +117,7 @@ struct Device {
     std::uint32_t id = 0;
     std::string api, bus, formFactor;
     std::vector<Route> routes;
+    std::uint32_t permissions = PW_PERM_ALL;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
 };
@@ -218,7 +220,8 @@ private:
     // Connection (Graph.cpp), on the loop thread.
     bool openCore();
     void closeCore();
-    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);
+    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props,
+                  std::uint32_t permissions = PW_PERM_ALL);
     void onGlobalRemoved(std::uint32_t id);
     void onCoreError(std::uint32_t id, int res, const char* message);
     void onCoreDone(std::uint32_t id, int seq);
@@ -322,6 +325,7 @@ private:
     spa_source* releaseTimer_ = nullptr;
     spa_source* askedEvent_ = nullptr;
     std::uint32_t defaultMetadataID_ = 0;
+    std::uint32_t defaultMetadataPermissions_ = PW_PERM_ALL; // ours on it: a write it refuses fails at once
     int defaultChecks_ = 0;
     int syncSeq_ = 0;
     bool synced_ = false;
