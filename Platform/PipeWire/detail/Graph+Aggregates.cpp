@@ -59,6 +59,19 @@ const pw_proxy_events& linkProxyEvents() {
     return events;
 }
 
+const pw_proxy_events& holdEvents() {
+    static const pw_proxy_events events = [] {
+        pw_proxy_events e{};
+        e.version = PW_VERSION_PROXY_EVENTS;
+        e.error = [](void* data, int, int, const char*) {
+            auto* hold = static_cast<Hold*>(data);
+            hold->graph->onHoldRefused(*hold);
+        };
+        return e;
+    }();
+    return events;
+}
+
 constexpr auto linkPatience = std::chrono::milliseconds(1500);
 // An aggregate whose links failed on so many new nodes in a row keeps the failed ones as they are.
 constexpr int linkAttempts = 4;
@@ -287,8 +300,9 @@ const std::string& Graph::holdFor(const Tap& t) {
     std::string positions = "[ ";
     for (const auto& c : channelNames(t.positions)) positions += c + " ";
     positions += "]";
+    static const std::string none;
     Hold& hold = holds_[positions];
-    if (hold.proxy) return hold.name;
+    if (hold.proxy) return hold.refused ? none : hold.name;
     // A sink of our own that the tapped streams move to, so they leave their own sink: it dies with
     // our connection, and the session manager then links them back where they were.
     const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++ownNodeCount_);
@@ -306,11 +320,12 @@ const std::string& Graph::holdFor(const Tap& t) {
         // Named nowhere, so the streams stay where they play rather than name a node that is not.
         log("could not make the sink that holds muted streams");
         holds_.erase(positions);
-        static const std::string none;
         return none;
     }
+    hold.graph = this;
     hold.proxy = proxy;
     hold.name = name;
+    pw_proxy_add_listener(proxy, &hold.listener, &holdEvents(), &hold);
     return hold.name;
 }
 
@@ -318,9 +333,25 @@ bool Graph::isHold(const std::string& nodeName) const {
     return std::any_of(holds_.begin(), holds_.end(), [&](const auto& h) { return h.second.name == nodeName; });
 }
 
+void Graph::dropHold(Hold& hold) {
+    if (!hold.proxy) return;
+    spa_hook_remove(&hold.listener);
+    pw_proxy_destroy(hold.proxy);
+    hold.proxy = nullptr;
+}
+
+void Graph::onHoldRefused(Hold& hold) {
+    Lock state(mutex_);
+    if (hold.refused) return;
+    hold.refused = true;
+    log("the daemon refused the sink that holds muted streams (" + hold.name +
+        "); they stay where they play");
+    reconcile();
+}
+
 void Graph::dropHolds() {
     for (auto& [layout, hold] : holds_)
-        if (hold.proxy) pw_proxy_destroy(hold.proxy);
+        dropHold(hold);
     holds_.clear();
     heldBy_.clear();
     releasing_.clear();
@@ -585,7 +616,12 @@ void Graph::reconcile() {
             ++it;
             continue;
         }
-        if (it->second.proxy) pw_proxy_destroy(it->second.proxy);
+        // A refused one stays, so it is not asked for again under a new name at every change.
+        if (it->second.refused) {
+            ++it;
+            continue;
+        }
+        dropHold(it->second);
         it = holds_.erase(it);
     }
     armRelease(now);

@@ -163,8 +163,11 @@ struct Aggregate {
 
 /// A sink of ours that muted streams play to, off their own sink.
 struct Hold {
+    Graph* graph = nullptr;
     pw_proxy* proxy = nullptr;
+    spa_hook listener{};
     std::string name;
+    bool refused = false; // the daemon did not make it: named nowhere, and not asked for again
 };
 
 struct Registration {
@@ -212,6 +215,9 @@ public:
     std::int32_t ownPID() const override { return ownPID_; }
 
     StreamIdentitySink identities; // set before connect
+
+    /// The daemon answered a hold's creation with an error (loop thread).
+    void onHoldRefused(Hold& hold);
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -297,6 +303,7 @@ private:
     /// The hold of the tap's channel layout, made when first asked for.
     const std::string& holdFor(const Tap& t);
     bool isHold(const std::string& nodeName) const;
+    void dropHold(Hold& hold);
     void dropHolds();
     /// Destroys the retired nodes whose time is up, and arms the release timer for what waits.
     void retireDue(std::chrono::steady_clock::time_point now);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <csignal>
 #include <thread>
-#include <unistd.h>
 
 namespace tavrix::test {
 namespace {
@@ -129,28 +128,12 @@ TEST_F(PipeWireDevices, volumeAndMuteChangeBothWaysAsTheDesktopMixerShowsThem) {
     EXPECT_EQ(read<std::uint32_t>(*hw, speakers, sel::mute, ca::scope::output), 0u);
 }
 
-// Our connection's permissions on an object, as another client may set them (a portal, a policy):
-// taken away and given back without the right to write.
+// Our connection's permissions on an object taken away and given back without the right to write.
 class PipeWireRefusals : public PipeWireTest {
 protected:
     void readOnly(std::uint32_t object) {
-        const std::string clients = daemon->run({"pw-cli", "ls", "Client"});
-        const std::string ours = "pipewire.sec.pid = \"" + std::to_string(getpid()) + "\"";
-        std::vector<std::string> ids;
-        for (std::size_t at = clients.find(ours); at != std::string::npos; at = clients.find(ours, at + 1))
-            if (const std::size_t id = clients.rfind("\tid ", at); id != std::string::npos)
-                ids.push_back(std::to_string(std::stoul(clients.substr(id + 4))));
-        ASSERT_FALSE(ids.empty()) << clients;
-        for (const char* permissions : {"0", "0500"}) // none, then read and execute
-            for (const auto& id : ids)
-                daemon->run({"pw-cli", "permissions", id, std::to_string(object), permissions});
-    }
-    std::uint32_t metadataID(const std::string& name) {
-        const std::string all = daemon->run({"pw-cli", "ls", "Metadata"});
-        const std::size_t at = all.find("metadata.name = \"" + name + "\"");
-        const std::size_t id = at == std::string::npos ? std::string::npos : all.rfind("\tid ", at);
-        return id == std::string::npos ? 0 : std::uint32_t(std::stoul(all.substr(id + 4)));
-    }
+        setOurPermissions(object, {"0", "0500"});
+    } // none, then read and execute
 };
 
 // Writes the daemon would refuse fail at once, with the status for a refusal, and change nothing.
@@ -175,7 +158,7 @@ TEST_F(PipeWireRefusals, aVolumeOrMuteOfASinkWeMayNotWriteFails) {
 }
 
 TEST_F(PipeWireRefusals, theDefaultOutputFailsWhereWeMayNotWriteTheDefaultMetadata) {
-    const std::uint32_t metadata = metadataID("default");
+    const std::uint32_t metadata = globalID("Metadata", "metadata.name", "default");
     ASSERT_NE(metadata, 0u);
     readOnly(metadata);
     ASSERT_TRUE(eventually([&] {

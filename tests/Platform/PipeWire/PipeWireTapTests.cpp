@@ -520,6 +520,29 @@ TEST_F(PipeWireProcedures, anAggregateWithMoreChannelsThanItsNodeCarriesDoesNotS
         EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
 }
 
+// A daemon that will not make the sink muted applications are held on: the application stays on
+// its sink, heard beside the procedure, no stream names a node that is not there, and the refusal
+// is said once, not asked for again under a new name at every change.
+TEST_F(PipeWireTaps, anApplicationWhoseHoldTheDaemonRefusesStaysOnItsSinkWithOneLogLine) {
+    const std::uint32_t adapter = globalID("Factory", "factory.name", "adapter");
+    ASSERT_NE(adapter, 0u);
+    setOurPermissions(adapter, {"0"});
+    const pid_t player = startPlayer();
+    ca::TapDescription d = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    const std::string refused = "refused the sink that holds muted streams";
+    ASSERT_TRUE(eventually([&] { return logged().find(refused) != std::string::npos; })) << logged();
+    EXPECT_TRUE(speakersLevelBecomes((1 + ears.gain) * toneAmplitude0)) << speakersLevel();
+    EXPECT_TRUE(eventually([&] { return noTargetsLeft(); })) << daemon->run({"pw-metadata", "-n", "default"});
+    ASSERT_EQ(hw->setPropertyData(r.tap, {sel::tapDescription}, d), ca::status::ok);
+    EXPECT_TRUE(noTargetsLeft());
+    const std::string log = logged();
+    EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
 // A tap rewritten to capture one more application while the daemon is stopped asks for links the
 // daemon does not make past their first check: they are checked again, made again once the
 // patience is spent, and carry that application once the daemon runs again.
