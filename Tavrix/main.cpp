@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
     std::shared_ptr<workspace::SystemWorkspace> systemWorkspace;
     if (choice.kind == AudioHardwareKind::pipeWire) {
         systemWorkspace = std::make_shared<workspace::SystemWorkspace>();
-        pipeWire = pipewire::makePipeWireHardware(
-            [](const std::string& line) { logMsg(line); }, 2.0, [systemWorkspace](const pipewire::StreamIdentity& stream) {
+        pipeWire = (choice.waitsForDaemon ? pipewire::makeWaitingPipeWireHardware
+                                          : pipewire::makePipeWireHardware)(
+            [](const std::string& line) { logMsg(line); }, 2.0,
+            [systemWorkspace](const pipewire::StreamIdentity& stream) {
                 if (stream.pid > 0)
                     systemWorkspace->applicationForStream(
                         stream.pid, {stream.applicationID, stream.processBinary, stream.portalAppID});

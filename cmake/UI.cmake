@@ -18,9 +18,9 @@ target_link_libraries(TavrixUIModel PUBLIC TavrixShared PRIVATE PkgConfig::KISSF
 add_library(TavrixUIWidgets ${TAVRIX_LIBRARY_KIND} ${_ui_widgets} cmake/empty.cpp)
 set_target_properties(TavrixUIWidgets PROPERTIES AUTOMOC ON)
 target_link_libraries(TavrixUIWidgets PUBLIC TavrixUIModel Qt6::Widgets Qt6::Svg)
-# The UI's own sound on the desktop plays as a PipeWire stream of its own; nothing else of it.
-pkg_check_modules(UI_PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
-target_link_libraries(TavrixUIWidgets PRIVATE PkgConfig::UI_PIPEWIRE)
+# The UI's own sound on the desktop plays through the PipeWire backend's output stream; nothing
+# else of it.
+target_link_libraries(TavrixUIWidgets PRIVATE PlatformPipeWire)
 
 # The symbol images the catalogue maps, with the icon package's licence, copied into the UI
 # bundle after each layout of its resources (the layout rebuilds the resource folder whole).

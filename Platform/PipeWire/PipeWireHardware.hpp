@@ -29,6 +29,13 @@ using StreamIdentitySink = std::function<void(const StreamIdentity& stream)>;
 std::shared_ptr<coreaudio::AudioHardware> makePipeWireHardware(LogSink log = {}, double timeoutSeconds = 2.0,
                                                                StreamIdentitySink identities = {});
 
+/// The backend, connected at once or, when no daemon answers within `timeoutSeconds`, as soon
+/// as one does (a log line says that it waits): until then it has no devices, and the daemon's
+/// first answer is announced as its restart.
+std::shared_ptr<coreaudio::AudioHardware> makeWaitingPipeWireHardware(LogSink log = {},
+                                                                      double timeoutSeconds = 2.0,
+                                                                      StreamIdentitySink identities = {});
+
 /// True when a PipeWire daemon of this user's runtime folder answers a round trip in time.
 bool pipeWireDaemonAnswers(double timeoutSeconds = 1.0);
 

@@ -80,7 +80,7 @@ std::optional<std::string> XDGAutostartLoginItem::entryText(const fs::path& exec
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7F) return std::nullopt;
     return "[Desktop Entry]\nType=Application\nName=" + executable.filename().string() +
-           "\nExec=" + quotedExecArgument(path) + " --background\nTerminal=false\n";
+           "\nExec=env TAVRIX_AUDIO=pipewire " + quotedExecArgument(path) + " --background\nTerminal=false\n";
 }
 
 fs::path XDGAutostartLoginItem::entry() const { return entryPath(home_(), identifier_); }

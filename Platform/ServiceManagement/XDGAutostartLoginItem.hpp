@@ -1,7 +1,8 @@
 #pragma once
 // The login item as an XDG autostart entry: <home>/.config/autostart/<identifier>.desktop,
 // which the desktop session starts at login. The entry runs the program with --background, so
-// a start at login opens no window. Registering writes the entry atomically (0600, through a
+// a start at login opens no window, and asks for PipeWire, so a session whose sound server
+// starts after it is waited for. Registering writes the entry atomically (0600, through a
 // temporary file); a symbolic link or anything but a regular file at the entry's path is not
 // ours: it is never written through, and the status is then `notFound`.
 

@@ -1,5 +1,6 @@
 #include "Platform/Workspace/DesktopEntry.hpp"
 
+#include "Platform/Text/OneLineName.hpp"
 #include "Platform/Text/ValidUTF8.hpp"
 
 #include <algorithm>
@@ -156,8 +157,10 @@ Result<DesktopEntry, DesktopEntryProblem> parseDesktopEntry(std::string_view tex
 
     DesktopEntry entry;
     for (const auto& [key, text] : values) {
-        if (key == "Name") entry.names[""] = text::validUTF8(text);
-        else if (key.starts_with("Name[")) entry.names[key.substr(5, key.size() - 6)] = text::validUTF8(text);
+        if (key == "Name")
+            entry.names[""] = text::oneLineName(text);
+        else if (key.starts_with("Name["))
+            entry.names[key.substr(5, key.size() - 6)] = text::oneLineName(text);
     }
     if (!entry.names.count("") || entry.names.at("").empty()) return makeErr(DesktopEntryProblem::noName);
     entry.icon = value("Icon");

@@ -1,7 +1,8 @@
 #pragma once
 // One application as a Linux desktop describes it: a desktop entry file (`.desktop`), read for
 // what the workspace needs to name a running process and to show it: its names, its icon, the
-// program it starts and the names a sandbox gives it. Text values are valid UTF-8.
+// program it starts and the names a sandbox gives it. Text values are valid UTF-8, and
+// names one clean line of bounded length (`text::oneLineName`).
 
 #include "Platform/Result.hpp"
 

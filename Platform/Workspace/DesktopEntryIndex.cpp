@@ -170,8 +170,9 @@ std::shared_ptr<const DesktopEntry> DesktopEntryIndex::bestForProgram(const Snap
         const std::string wmClass = lower(e.startupWMClass);
         const bool byClass = !wmClass.empty() && (wmClass == lower(argv0Name) || wmClass == lower(exeName) ||
                                                   wmClass == lower(p.commandName));
-        // Exec before TryExec before the window class; a full path before a name.
-        return names(e.execProgram) * 4 + names(e.tryExec) * 2 + (byClass ? 1 : 0);
+        // Exec before TryExec before the window class, each outweighing all that follow it at
+        // their best; a full path before a name.
+        return names(e.execProgram) * 6 + names(e.tryExec) * 2 + (byClass ? 1 : 0);
     };
     const Indexed* best = nullptr;
     int bestScore = 0;

@@ -208,8 +208,10 @@ void ProcessTapEngine::handleRouteHogModeChanged(RoutePipeline& route, ca::Audio
     route.hogModeOwnerPID = owner;
     log("Routed device '" + label + "' acquired in Exclusive/Hog mode (PID " + std::to_string(*owner) +
         ") -> auto-yielding route");
-    // The device listeners stay, so that the release is heard.
+    // The device listeners stay, so that the release is heard; a start that began since this
+    // notification had removed them.
     teardownRoutePipeline(route, true);
+    if (route.deviceListeners.empty()) installRouteDeviceListeners(route, device);
 }
 
 void ProcessTapEngine::handleRouteActiveSubDevicesChanged(RoutePipeline& route, ca::AudioObjectID,

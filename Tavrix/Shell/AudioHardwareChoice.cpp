@@ -26,6 +26,7 @@ AudioHardwareChoice chooseAudioHardware(const std::function<const char*(const ch
 
     if (audio == "pipewire") {
         pipeWire("as TAVRIX_AUDIO asks");
+        choice.waitsForDaemon = true;
         if (machine) choice.logLines.push_back("Warn: TAVRIX_MACHINE is ignored on PipeWire");
         return choice;
     }

@@ -502,6 +502,8 @@ namespace tavrix {
     X(settingsLiquidGlassTitle) \
     X(settingsGlassActiveStatus) \
     X(settingsReduceTransparencyActiveStatus) \
+    X(settingsNoCompositorOpaqueStatus) \
+    X(settingsDisplayNoSettingsPane) \
     X(settingsOpenDisplayAccessibilityButton) \
     X(settingsLiveMetersNote) \
     X(settingsWebsiteLink) \

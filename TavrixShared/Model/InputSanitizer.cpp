@@ -1,5 +1,6 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 
+#include "Platform/Text/OneLineName.hpp"
 #include "TavrixShared/Model/InputSanitizerScalars.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
@@ -10,8 +11,6 @@
 namespace tavrix::InputSanitizer {
 
 namespace {
-
-constexpr char esc = '\x1b';
 
 using detail::appendScalar;
 using detail::nextScalar;
@@ -129,46 +128,8 @@ EQPreset sanitizePreset(const EQPreset& preset, double minPreampDB, double maxPr
     return out;
 }
 
-// Works on bytes: every scalar the rules look at is ASCII, and the bytes of other scalars
-// never fall in the ASCII range, so a byte scan removes exactly what a scalar scan would.
 std::string stripANSIEscapes(std::string_view text) {
-    if (text.find(esc) == std::string_view::npos) return std::string(text);
-    auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const size_t n = text.size();
-    std::string out;
-    out.reserve(n);
-    size_t i = 0;
-    while (i < n) {
-        if (text[i] != esc) {
-            out += text[i++];
-            continue;
-        }
-        if (i + 1 == n) break;
-        const unsigned char next = at(i + 1);
-        if (next == '[') {
-            size_t j = i + 2;
-            while (j < n && !(at(j) >= 64 && at(j) <= 126)) ++j;
-            i = j < n ? j + 1 : n;
-        } else if (next == ']') {
-            size_t j = i + 2;
-            i = n;
-            for (; j < n; ++j) {
-                if (at(j) == 7) {
-                    i = j + 1;
-                    break;
-                }
-                if (text[j] == esc && j + 1 < n && text[j + 1] == '\\') {
-                    i = j + 2;
-                    break;
-                }
-            }
-        } else if (next >= 64 && next <= 95) {
-            i += 2;
-        } else {
-            i += 1;
-        }
-    }
-    return out;
+    return text::withoutTerminalEscapes(text);
 }
 
 std::string sanitizeLogLine(std::string_view text, size_t maxLength) {

@@ -131,11 +131,16 @@ void PermissionPage::refresh(const ThemePalette& pal) {
     styleLabel(*pathDetail_, headingInk(pal), uiFont(11.5, QFont::DemiBold));
     pathNote_->setText(onboardingText(store_, "onboardingPermissionLocalNote"));
     styleLabel(*pathNote_, pal.mutedInk(), uiFont(10.5));
+    // The path leads through a settings pane that, as the note in the actions says, this
+    // desktop does not have.
+    for (QLabel* path : {pathTitle_, pathDetail_})
+        path->setVisible(noSettingsPane_->isHidden());
     pathCard_->paint = [this, pal](QPainter& p, const QRectF& r) {
         paintCard(p, r, 11, pal.panelFill(), pal.panelStroke(), 0.85);
         const QRect t = pathTitle_->geometry();
-        SymbolCatalog::paint(p, QRectF(t.left(), t.center().y() - 5.25, 10.5, 10.5), "gearshape.fill",
-                             toQColor(pal.accentBlue()));
+        if (!pathTitle_->isHidden())
+            SymbolCatalog::paint(p, QRectF(t.left(), t.center().y() - 5.25, 10.5, 10.5), "gearshape.fill",
+                                 toQColor(pal.accentBlue()));
         const QRect n = pathNote_->geometry();
         SymbolCatalog::paint(p, QRectF(n.left(), n.top() + 2, 9.5, 9.5), "lock.fill", toQColor(pal.accentGreen()));
     };

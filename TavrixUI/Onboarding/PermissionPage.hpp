@@ -1,7 +1,8 @@
 #pragma once
 // The permission step's page: what the capture-permission probe found, the button that verifies
 // it with the chime and, where a button would open the privacy settings, a note that this
-// desktop has no such settings pane, the hint to switch the permission off and on,
+// desktop has no such settings pane (and then no path through it), the hint to switch the
+// permission off and on,
 // and, once granted, the calibration card on this computer's speakers or the headphone card on
 // any other output. It keeps no state: it shows the store's probe fields and the model's flags
 // and acts through the model. Main thread only.

@@ -100,12 +100,18 @@ SettingsPage* makeAppearanceTab(const SettingsContext& c) {
     row->addWidget(status, 1);
     row->addWidget(open);
     glass->addRow(row);
+    auto* noPane = caption(c, L10nKey::settingsDisplayNoSettingsPane);
+    noPane->setObjectName("displaySettingsNoSettingsPane");
+    noPane->setVisible(!open->isEnabled());
+    glass->addRow(noPane);
+    // This desktop has no transparency setting: surfaces are opaque only where no compositor runs.
     page->onRefresh([&look = c.look, &c = c, symbol, status] {
         const bool reduced = look.reduceTransparency;
         symbol->setSymbol(reduced ? "square.fill" : "drop.halffull");
         symbol->setRole(reduced ? PaletteRole([](const ThemePalette& p) { return p.accentOrange(); })
                                 : PaletteRole([](const ThemePalette& p) { return p.accentBlue(); }));
-        status->setText(c.text(reduced ? L10nKey::settingsReduceTransparencyActiveStatus : L10nKey::settingsGlassActiveStatus));
+        status->setText(
+            c.text(reduced ? L10nKey::settingsNoCompositorOpaqueStatus : L10nKey::settingsGlassActiveStatus));
     });
     page->addCard(glass);
 

@@ -1,10 +1,8 @@
 #pragma once
-// The UI's audio output on the desktop's PipeWire: each queue is one playback stream to the
-// default sink, an ordinary application stream carrying this process's pid, so the core's taps
-// capture it as they capture any program. The stream runs on a loop thread of its own, which is
-// the queue's thread: played buffers come back to the callback there. A gentle stop lets the
-// enqueued frames play, then drains and deactivates the stream. When no daemon answers, no
-// queue is made. Stereo only, at the rate the caller gives (PipeWire converts to the graph's).
+// The UI's audio output on the desktop's PipeWire: each queue is one of the backend's output
+// streams (Platform/PipeWire/PipeWireOutputStream), whose loop thread is the queue's thread:
+// played buffers come back to the callback there. A gentle stop lets the enqueued frames play,
+// then drains and deactivates the stream. When no daemon answers, no queue is made. Stereo only, at the rate the caller gives (PipeWire converts to the graph's).
 // Creation and the queues' controls: main thread.
 
 #include "TavrixUI/Store/AudioOutputQueue.hpp"

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -170,7 +171,8 @@ std::vector<std::string> PipeWireDaemon::environment() const {
             "XDG_CONFIG_HOME=" + root_ + "/config", "XDG_DATA_HOME=" + root_ + "/data"};
 }
 
-pid_t PipeWireDaemon::spawn(const std::vector<std::string>& argv, const std::string& logPath, int outFd) {
+pid_t PipeWireDaemon::spawn(const std::vector<std::string>& argv, const std::string& logPath, int outFd,
+                            const std::vector<std::string>& moreEnvironment) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -181,6 +183,8 @@ pid_t PipeWireDaemon::spawn(const std::vector<std::string>& argv, const std::str
             env.push_back(entry);
     }
     for (const auto& mine : environment()) env.push_back(mine);
+    for (const auto& more : moreEnvironment)
+        env.push_back(more);
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -343,20 +347,49 @@ bool PipeWireDaemon::waitForNodes(const std::vector<std::string>& names, double 
 
 pid_t PipeWireDaemon::playTone(double frequency, double amplitude, double seconds, const std::string& application,
                                const std::string& target) {
+    Tone tone;
+    tone.target = target;
+    return playTone(frequency, amplitude, seconds, application, tone);
+}
+
+pid_t PipeWireDaemon::playTone(double frequency, double amplitude, double seconds,
+                               const std::string& application, const Tone& tone) {
     const auto rate = std::uint32_t(std::lround(options_.rate));
+    const std::uint32_t channels = std::max<std::uint32_t>(1, tone.channels);
     const std::size_t frames = std::size_t(seconds * rate);
-    std::vector<float> samples(frames * 2);
+    std::vector<float> samples(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
         const float v = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate));
-        samples[2 * i] = samples[2 * i + 1] = v;
+        for (std::uint32_t c = 0; c < channels; ++c)
+            samples[channels * i + c] = v;
     }
     const std::string path = root_ + "/sounds/tone" + std::to_string(++toneCount_) + ".wav";
-    writeFloatWAV(path, samples, 2, rate);
+    writeFloatWAV(path, samples, channels, rate);
     std::vector<std::string> argv{"pw-play", "--volume", "1.0", "-P",
-                                  "{ application.name = \"" + application + "\" node.name = \"" + application + "\" }"};
-    if (!target.empty()) argv.insert(argv.end(), {"--target", target});
+                                  "{ application.name = \"" + application + "\" node.name = \"" +
+                                      application + "\" " + tone.streamProps + " }"};
+    if (!tone.target.empty()) argv.insert(argv.end(), {"--target", tone.target});
     argv.push_back(path);
-    const pid_t pid = spawn(argv, root_ + "/players.log");
+    std::vector<std::string> environment;
+    if (!tone.clientProps.empty()) {
+        // The client's properties come from its configuration file.
+        const std::string conf = root_ + "/conf/client" + std::to_string(toneCount_) + ".conf";
+        std::ofstream f(conf);
+        f << "context.properties = { " << tone.clientProps
+          << " }\n"
+             "context.spa-libs = {\n  audio.convert.* = audioconvert/libspa-audioconvert\n"
+             "  support.* = support/libspa-support\n}\n"
+             "context.modules = [\n  { name = libpipewire-module-protocol-native }\n"
+             "  { name = libpipewire-module-client-node }\n  { name = libpipewire-module-adapter }\n"
+             "  { name = libpipewire-module-metadata }\n]\n";
+        environment.push_back("PIPEWIRE_CONFIG_NAME=" + conf);
+    }
+    return startProgram(argv, environment);
+}
+
+pid_t PipeWireDaemon::startProgram(const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& moreEnvironment) {
+    const pid_t pid = spawn(argv, root_ + "/players.log", -1, moreEnvironment);
     players_.push_back(pid);
     return pid;
 }

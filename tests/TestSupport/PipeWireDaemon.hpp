@@ -70,6 +70,17 @@ public:
     /// whose streams are named `application`; `target` empty plays to the default sink.
     pid_t playTone(double frequency, double amplitude, double seconds, const std::string& application = "tone",
                    const std::string& target = {});
+    struct Tone {
+        std::string target;         // empty: the default sink
+        std::uint32_t channels = 2; // the same tone on each
+        std::string streamProps;    // more properties of its stream, "key = value ..."
+        std::string clientProps;    // properties its client claims, as application.process.id
+    };
+    pid_t playTone(double frequency, double amplitude, double seconds, const std::string& application,
+                   const Tone& tone);
+    /// Starts any program with this daemon's environment and `moreEnvironment`; it ends with the scope.
+    pid_t startProgram(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& moreEnvironment = {});
     /// Ends a player started by `playTone` (SIGTERM) and reaps it.
     void stopPlayer(pid_t pid);
     /// Waits until a stream node of that application is running (linked and playing).
@@ -83,7 +94,8 @@ public:
 private:
     bool start();
     void writeConfig();
-    pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath, int outFd = -1);
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath, int outFd = -1,
+                const std::vector<std::string>& moreEnvironment = {});
 
     PipeWireDaemonOptions options_;
     std::string root_, runtime_, error_;

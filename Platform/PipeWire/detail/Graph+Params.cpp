@@ -1,5 +1,6 @@
 // Node and device params: state, format, volume and mute, routes; the clients' process ids.
 #include "Platform/PipeWire/detail/Graph.hpp"
+#include "Platform/Text/OneLineName.hpp"
 
 #include <spa/param/audio/raw.h>
 #include <spa/param/format.h>
@@ -11,6 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unistd.h>
 
 namespace tavrix::pipewire::detail {
 
@@ -31,9 +36,29 @@ std::vector<std::uint32_t> positionsOf(const spa_pod* format) {
     return positions;
 }
 
+std::int32_t pidValue(const char* text) {
+    if (!text) return 0;
+    const long v = std::strtol(text, nullptr, 10);
+    return v > 0 && v <= std::numeric_limits<std::int32_t>::max() ? std::int32_t(v) : 0;
+}
+
+/// Whether the process runs PipeWire's own program (as its PulseAudio bridge does).
+bool runsPipeWire(std::int32_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/exe", int(pid));
+    char target[4096];
+    const ssize_t n = ::readlink(path, target, sizeof target - 1);
+    if (n <= 0) return false;
+    std::string exe(target, std::size_t(n));
+    if (exe.size() > 10 && exe.compare(exe.size() - 10, 10, " (deleted)") == 0) exe.resize(exe.size() - 10);
+    const std::string name = exe.substr(exe.rfind('/') + 1);
+    return name == "pipewire" || name == "pipewire-pulse";
+}
+
 } // namespace
 
 void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
+    std::vector<StreamIdentity> told;
     Lock state(mutex_);
     if (info->change_mask & PW_NODE_CHANGE_MASK_STATE) n.running = info->state == PW_NODE_STATE_RUNNING;
     if ((info->change_mask & PW_NODE_CHANGE_MASK_PARAMS) && n.isDevice() && n.proxy) {
@@ -56,9 +81,19 @@ void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_API)) n.api = v;
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_BUS)) n.bus = v;
         if (const char* v = spa_dict_lookup(info->props, "card.profile.device")) n.profileDevice = std::atoi(v);
-        if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) n.applicationID = v;
-        tellIdentity(n);
+        if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID))
+            n.applicationID = text::oneLineName(v);
+        // An application's device menu changes these while the stream plays. No sink's name is
+        // longer than a few dozen characters: a longer value names none.
+        const auto target = [&](const char* key) {
+            const char* v = spa_dict_lookup(info->props, key);
+            return v && std::strlen(v) <= 1024 ? std::string(v) : std::string();
+        };
+        n.targetObject = target(PW_KEY_TARGET_OBJECT);
+        n.nodeTarget = target("node.target");
+        gatherIdentity(n, told);
     }
+    tellIdentities(state, told);
     if (synced_) {
         refresh();
         reconcile();
@@ -118,22 +153,42 @@ void Graph::onDeviceParam(Device& d, std::uint32_t id, const spa_pod* param) {
 
 void Graph::onClientInfo(Client& c, const pw_client_info* info) {
     if (!(info->change_mask & PW_CLIENT_CHANGE_MASK_PROPS) || !info->props) return;
+    const std::int32_t secPID = pidValue(spa_dict_lookup(info->props, PW_KEY_SEC_PID));
+    const std::int32_t claimed = pidValue(spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_ID));
+    // The daemon's pid is the process at the other end of the socket; only a sound server that
+    // connects for its own clients (the PulseAudio bridge) is taken at its clients' word.
+    const bool bridge = secPID > 0 && claimed > 0 && claimed != secPID && runsPipeWire(secPID);
+    std::vector<StreamIdentity> told;
     Lock state(mutex_);
-    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_ID)) c.pid = std::atoi(v);
-    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) c.applicationID = v;
-    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_BINARY)) c.processBinary = v;
-    if (const char* v = spa_dict_lookup(info->props, "pipewire.access.portal.app_id")) c.portalAppID = v;
+    if (secPID > 0) c.secPID = secPID;
+    c.pid = c.secPID > 0 && !bridge ? c.secPID : claimed > 0 ? claimed : c.secPID;
+    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) c.applicationID = text::oneLineName(v);
+    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_BINARY))
+        c.processBinary = text::oneLineName(v);
+    if (const char* v = spa_dict_lookup(info->props, "pipewire.access.portal.app_id"))
+        c.portalAppID = text::oneLineName(v);
     for (const auto& [id, n] : nodes_)
-        if (n->clientID == c.id) tellIdentity(*n);
+        if (n->clientID == c.id) gatherIdentity(*n, told);
+    tellIdentities(state, told);
     if (synced_) refresh();
 }
 
-void Graph::tellIdentity(const Node& n) const {
+void Graph::gatherIdentity(const Node& n, std::vector<StreamIdentity>& out) const {
     if (!identities || n.isOwn() || !(n.isOutputStream() || n.isInputStream())) return;
     const auto c = clients_.find(n.clientID);
     if (c == clients_.end() || c->second->pid <= 0) return;
-    identities({c->second->pid, n.applicationID.empty() ? c->second->applicationID : n.applicationID,
-                c->second->processBinary, c->second->portalAppID});
+    out.push_back({c->second->pid, n.applicationID.empty() ? c->second->applicationID : n.applicationID,
+                   c->second->processBinary, c->second->portalAppID});
+}
+
+void Graph::tellIdentities(Lock& state, std::vector<StreamIdentity>& gathered) const {
+    if (gathered.empty()) return;
+    // On the loop thread, which holds the loop's lock: no object goes meanwhile, and the engine's
+    // reads answer from the state as it stands.
+    state.unlock();
+    for (const auto& identity : gathered)
+        identities(identity);
+    state.lock();
 }
 
 ca::OSStatus Graph::writeVolume(Node& n, std::optional<float> scalar, std::optional<bool> mute) {

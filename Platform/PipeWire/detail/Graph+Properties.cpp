@@ -119,11 +119,35 @@ ca::StreamDescription Graph::formatOf(std::uint32_t channels) const {
     return ca::makeStreamDescription(ca::SampleEncoding::float32, graphRate(), channels);
 }
 
+Node* Graph::sinkNamed(const std::string& value, bool byID) const {
+    if (value.empty() || value == "-1") return nullptr;
+    Node* n = nodeByName(value);
+    if (!n && value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 20) {
+        const std::uint64_t number = std::strtoull(value.c_str(), nullptr, 10);
+        for (auto& [gid, node] : nodes_)
+            if (byID ? gid == number : node->serial == number) n = node.get();
+    }
+    return n && n->isDevice() && n->isSink() ? n : nullptr;
+}
+
+Node* Graph::chosenSink(const Node& stream) const {
+    // As the session manager reads it: the metadata's target over the stream's own. Ours (a hold)
+    // is no one's choice; the one it replaced still is.
+    if (auto d = displaced_.find(stream.id); d != displaced_.end())
+        if (Node* n = sinkNamed(d->second, false)) return n;
+    if (auto t = targets_.find(stream.id); t != targets_.end() && t->second.rfind(ownNodePrefix, 0) != 0)
+        if (Node* n = sinkNamed(t->second, false)) return n;
+    if (Node* n = sinkNamed(stream.targetObject, false)) return n;
+    return sinkNamed(stream.nodeTarget, true);
+}
+
 std::vector<Node*> Graph::streamDevices(const Node& stream) const {
     std::vector<Node*> out;
     auto add = [&](Node* n) {
         if (n && std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
     };
+    if (stream.isOutputStream())
+        if (Node* chosen = chosenSink(stream)) return {chosen};
     bool linked = false;
     for (const auto& [id, l] : links_) {
         const bool fromStream = stream.isOutputStream() ? l.outNode == stream.id : l.inNode == stream.id;
@@ -144,11 +168,7 @@ std::vector<Node*> Graph::streamDevices(const Node& stream) const {
             linked = true;
         }
     }
-    if (!linked && stream.isOutputStream()) {
-        auto t = targets_.find(stream.id);
-        Node* target = t == targets_.end() ? nullptr : nodeByName(t->second);
-        add(target && target->isDevice() ? target : defaultNode(true));
-    }
+    if (!linked && stream.isOutputStream()) add(defaultNode(true));
     std::erase(out, nullptr);
     return out;
 }
@@ -379,6 +399,8 @@ ca::OSStatus Graph::readProcess(std::int32_t pid, const ca::PropertyAddress& a, 
     ca::ObjectList devices;
     for (auto& [gid, n] : nodes_) {
         if (!(n->isOutputStream() || n->isInputStream()) || n->isOwn() || pidOfNode(*n) != pid) continue;
+        // A stream's own application.id names it over its client's.
+        if (bundleID.empty()) bundleID = n->applicationID;
         if (auto c = clients_.find(n->clientID); c != clients_.end() && bundleID.empty()) bundleID = c->second->applicationID;
         if (!n->running) continue;
         (n->isOutputStream() ? out : in) = true;

@@ -222,6 +222,21 @@ bool Graph::connect(double timeoutSeconds) {
     return ok;
 }
 
+void Graph::waitForDaemon() {
+    log("no daemon answers; waiting for one");
+    pw_thread_loop_lock(loop_);
+    {
+        Lock state(mutex_);
+        lost_ = true;
+    }
+    // A connection that is open waits for its answer; a failed one is tried again.
+    if (!core_) {
+        timespec soon{0, 250'000'000};
+        pw_loop_update_timer(pw_thread_loop_get_loop(loop_), reconnectTimer_, &soon, nullptr, false);
+    }
+    pw_thread_loop_unlock(loop_);
+}
+
 bool Graph::openCore() {
     core_ = pw_context_connect(context_, nullptr, 0);
     if (!core_) return false;
@@ -288,6 +303,7 @@ void Graph::onCoreDone(std::uint32_t id, int seq) {
         return;
     }
     Lock state(mutex_);
+    if (lost_) log("the daemon answers; connected");
     synced_ = true;
     clearStaleTargets();
     for (auto& r : registrations_)
@@ -331,6 +347,7 @@ void Graph::onServiceLost() {
         aggregates_.clear();
         taps_.clear();
         ourTargets_.clear();
+        displaced_.clear();
         std::erase_if(registrations_, [](const Registration& r) {
             if (r.object == ca::systemObject) return false;
             r.live->store(false);
@@ -356,6 +373,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props, 
         if (n->description.empty()) n->description = n->name;
         n->mediaClass = text(props, PW_KEY_MEDIA_CLASS);
         n->clientID = number(props, PW_KEY_CLIENT_ID);
+        n->serial = std::strtoull(text(props, PW_KEY_OBJECT_SERIAL).c_str(), nullptr, 10);
         n->deviceID = number(props, PW_KEY_DEVICE_ID);
         n->permissions = permissions;
         if (n->isDevice()) {
@@ -387,7 +405,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props, 
         auto c = std::make_unique<Client>();
         c->graph = this;
         c->id = id;
-        c->pid = std::int32_t(number(props, PW_KEY_SEC_PID));
+        c->secPID = c->pid = std::int32_t(number(props, PW_KEY_SEC_PID));
         c->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Client, PW_VERSION_CLIENT, 0));
         if (c->proxy) pw_client_add_listener(reinterpret_cast<pw_client*>(c->proxy), &c->listener, &clientEvents(), c.get());
         clients_[id] = std::move(c);
@@ -454,6 +472,7 @@ void Graph::onGlobalRemoved(std::uint32_t id) {
     }
     // A stream that went takes what we set on it along.
     if (ourTargets_.erase(id)) targets_.erase(id);
+    displaced_.erase(id);
     if (synced_) {
         refresh();
         reconcile();
@@ -484,6 +503,11 @@ void Graph::onMetadata(bool isDefault, std::uint32_t subject, const char* key, c
             targets_[subject] = value;
         else
             targets_.erase(subject);
+        // Moved by someone else while we held it: their choice stands, and is not ours to clear.
+        if (value && std::string(value).rfind(ownNodePrefix, 0) != 0 && ourTargets_.erase(subject)) {
+            displaced_.erase(subject);
+            releasing_.erase(subject);
+        }
         if (value && synced_ && isStaleTarget(value)) {
             log("clearing a stale target of stream " + std::to_string(subject) + " (" + value + ")");
             setTarget(subject, nullptr);
@@ -521,18 +545,29 @@ void Graph::clearStaleTargets() {
 
 void Graph::setTarget(std::uint32_t subject, const std::string* value) {
     if (!defaultMetadata_) return;
+    // Someone else's target (a user's move) goes back when ours goes.
+    const auto theirs = targets_.find(subject);
+    if (value && theirs != targets_.end() && theirs->second.rfind(ownNodePrefix, 0) != 0)
+        displaced_.try_emplace(subject, theirs->second);
+    const auto displaced = displaced_.find(subject);
+    const std::string* put = value ? value : displaced != displaced_.end() ? &displaced->second : nullptr;
     pw_metadata_set_property(reinterpret_cast<pw_metadata*>(defaultMetadata_), subject, "target.object",
-                             value ? "Spa:Id" : nullptr, value ? value->c_str() : nullptr);
-    if (value)
+                             put ? "Spa:Id" : nullptr, put ? put->c_str() : nullptr);
+    if (value) {
         ourTargets_[subject] = *value;
-    else
+    } else {
         ourTargets_.erase(subject);
+        if (displaced != displaced_.end()) displaced_.erase(displaced);
+    }
 }
 
-std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds, StreamIdentitySink identities) {
+std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds,
+                                             StreamIdentitySink identities, bool waitForDaemon) {
     auto g = std::make_shared<Graph>(std::move(log));
     g->identities = std::move(identities);
-    if (!g->connect(timeoutSeconds)) return nullptr;
+    if (g->connect(timeoutSeconds)) return g;
+    if (!waitForDaemon) return nullptr;
+    g->waitForDaemon();
     return g;
 }
 
@@ -542,7 +577,12 @@ namespace tavrix::pipewire {
 
 std::shared_ptr<coreaudio::AudioHardware> makePipeWireHardware(LogSink log, double timeoutSeconds,
                                                                StreamIdentitySink identities) {
-    return detail::makeGraph(std::move(log), timeoutSeconds, std::move(identities));
+    return detail::makeGraph(std::move(log), timeoutSeconds, std::move(identities), false);
+}
+
+std::shared_ptr<coreaudio::AudioHardware> makeWaitingPipeWireHardware(LogSink log, double timeoutSeconds,
+                                                                      StreamIdentitySink identities) {
+    return detail::makeGraph(std::move(log), timeoutSeconds, std::move(identities), true);
 }
 
 bool pipeWireDaemonAnswers(double timeoutSeconds) {

@@ -52,6 +52,10 @@ struct Node {
     int profileDevice = -1; // card.profile.device: the route the node plays through
     std::string name, description, mediaClass, api, bus;
     std::string applicationID; // a stream's own application.id
+    std::uint64_t serial = 0;  // object.serial, which a target.object may name
+    // The sink a stream asks for itself: its target.object (a name or a serial), else its
+    // node.target (a name or a node id).
+    std::string targetObject, nodeTarget;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
     std::uint32_t permissions = PW_PERM_ALL; // ours on it, as the registry tells
@@ -99,7 +103,8 @@ struct Link {
 struct Client {
     Graph* graph = nullptr;
     std::uint32_t id = 0;
-    std::int32_t pid = 0;
+    std::int32_t pid = 0;    // the daemon's pipewire.sec.pid, unless the client speaks for others
+    std::int32_t secPID = 0; // pipewire.sec.pid
     std::string applicationID, processBinary, portalAppID;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
@@ -189,6 +194,9 @@ public:
 
     /// Connects and waits for the first full mirror; false when no daemon answered in time.
     bool connect(double timeoutSeconds);
+    /// After a `connect` that failed: connects once a daemon answers, trying every quarter second,
+    /// and announces that answer as the daemon's restart.
+    void waitForDaemon();
 
     bool hasProperty(ca::AudioObjectID object, const ca::PropertyAddress& address) override;
     ca::OSStatus isPropertySettable(ca::AudioObjectID object, const ca::PropertyAddress& address,
@@ -243,8 +251,10 @@ private:
     void onNodeParam(Node& n, std::uint32_t id, const spa_pod* param);
     void onDeviceParam(Device& d, std::uint32_t id, const spa_pod* param);
     void onClientInfo(Client& c, const pw_client_info* info);
-    /// Hands an application stream's names to `identities`, under `mutex_`.
-    void tellIdentity(const Node& n) const;
+    /// An application stream's names for `identities`, gathered under `mutex_`; the sink is called
+    /// after the lock is released (it reads the process's files and desktop entries).
+    void gatherIdentity(const Node& n, std::vector<StreamIdentity>& out) const;
+    void tellIdentities(Lock& state, std::vector<StreamIdentity>& gathered) const;
     /// Writes a device's volume or mute: its route when it plays through one, else the node's Props.
     ca::OSStatus writeVolume(Node& n, std::optional<float> scalar, std::optional<bool> mute);
 
@@ -272,8 +282,13 @@ private:
     std::uint32_t quantum() const;
     ca::ValueRange quantumRange() const;
     ca::StreamDescription formatOf(std::uint32_t channels) const;
-    /// The devices an output stream plays to: those its links reach, through our filters to their
-    /// sub-device, and the default sink while it is not linked yet.
+    /// The sink a target value names: a node name, else a serial (or, `byID`, a node id).
+    Node* sinkNamed(const std::string& value, bool byID) const;
+    /// The sink an output stream was sent to by anyone but us: the metadata's target (or the one
+    /// our hold displaced), else its own target property.
+    Node* chosenSink(const Node& stream) const;
+    /// The devices a stream plays to: the sink it was sent to; else those its links reach, through
+    /// our filters to their sub-device; else the default sink while it is not linked yet.
     std::vector<Node*> streamDevices(const Node& stream) const;
     Node* clockOf(const Aggregate& g) const;
     bool aggregateRunning(const Aggregate& g) const;
@@ -355,6 +370,7 @@ private:
     std::string configuredSink_, configuredSource_; // default.configured.audio.*
     std::map<std::uint32_t, std::string> targets_; // subject -> target.object value
     std::map<std::uint32_t, std::string> ourTargets_;
+    std::map<std::uint32_t, std::string> displaced_; // subject -> the target ours replaced, put back after
     // One hold per channel layout, whichever aggregate mutes the stream: an aggregate made again
     // keeps its streams' targets as they were, so the session manager does not move them. Moved
     // off a sink and back within a moment, a just-started stream of PipeWire 0.3.65 can stop for good.

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace tavrix::test {
@@ -193,6 +197,121 @@ TEST_F(PipeWireDevices, aPlayingApplicationIsAProcessOnItsDeviceUntilItEnds) {
     EXPECT_TRUE(eventually([&] { return processOfPID(*hw, player) == ca::noObject; }));
     EXPECT_FALSE(hw->hasProperty(process, {sel::processPID}));
 }
+
+/// A backend whose identity sink keeps what it is told.
+class IdentityRecorder {
+public:
+    std::shared_ptr<ca::AudioHardware> connect(std::function<void()> during = {}) {
+        return pipewire::makePipeWireHardware({}, 2.0, [this, during](const pipewire::StreamIdentity& s) {
+            if (during) during();
+            std::lock_guard lock(mutex_);
+            told_.push_back(s);
+        });
+    }
+    /// The names last told for that pid.
+    std::optional<pipewire::StreamIdentity> last(std::int32_t pid) {
+        std::lock_guard lock(mutex_);
+        for (auto it = told_.rbegin(); it != told_.rend(); ++it)
+            if (it->pid == pid) return *it;
+        return std::nullopt;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<pipewire::StreamIdentity> told_;
+};
+
+// The sink reads files (the process's, the desktop entries'): the engine's reads meanwhile answer.
+TEST_F(PipeWireDevices, theIdentitySinkIsCalledWhileTheBackendAnswersReads) {
+    std::atomic<ca::AudioHardware*> backend{nullptr};
+    std::atomic<int> answered{0}, waited{0};
+    std::mutex mutex;
+    std::vector<std::future<ca::OSStatus>> reads;
+    IdentityRecorder recorder;
+    auto named = recorder.connect([&] {
+        ca::AudioHardware* b = backend.load();
+        if (!b) return;
+        auto read = std::async(std::launch::async, [b] {
+            ca::PropertyValue v;
+            return b->getPropertyData(ca::systemObject, {sel::processObjects}, v);
+        });
+        ++(read.wait_for(std::chrono::seconds(1)) == std::future_status::ready ? answered : waited);
+        std::lock_guard lock(mutex);
+        reads.push_back(std::move(read));
+    });
+    ASSERT_TRUE(named);
+    backend = named.get();
+    const pid_t player = daemon->playTone(440, 0.1, 20, "player");
+    EXPECT_TRUE(eventually([&] { return recorder.last(player).has_value(); }));
+    EXPECT_GT(answered.load(), 0);
+    EXPECT_EQ(waited.load(), 0) << "a read waited for the sink";
+    backend = nullptr;
+    std::lock_guard lock(mutex);
+    for (auto& r : reads)
+        EXPECT_EQ(r.get(), ca::status::ok);
+}
+
+// PipeWire's own program connecting for its clients (as its PulseAudio bridge does) is taken at
+// their word: its streams are the process it names.
+TEST_F(PipeWireDevices, aStreamOfPipeWiresOwnProgramIsTheProcessItNames) {
+    const pid_t named = daemon->startProgram({"sleep", "60"});
+    const std::string conf = ::testing::TempDir() + "bridge" + std::to_string(named) + ".conf";
+    std::ofstream(conf) << "context.properties = { core.daemon = false application.process.id = " << named
+                        << " }\n"
+                           "context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert"
+                           " support.* = support/libspa-support }\n"
+                           "context.modules = [ { name = libpipewire-module-protocol-native }"
+                           " { name = libpipewire-module-client-node } { name = libpipewire-module-adapter }"
+                           " { name = libpipewire-module-loopback args = { node.name = \"bridged\" } } ]\n";
+    const pid_t bridge = daemon->startProgram({"pipewire", "-c", conf});
+    EXPECT_TRUE(eventually([&] { return processOfPID(*hw, named) != ca::noObject; }))
+        << daemon->run({"pw-cli", "ls", "Client"});
+    EXPECT_EQ(processOfPID(*hw, bridge), ca::noObject);
+    std::remove(conf.c_str());
+}
+
+// A stream's own application.id names it (its desktop entry, its rules) over its client's.
+struct ApplicationIDCase {
+    const char* name;
+    const char* stream;
+    const char* client;
+    const char* expected;
+};
+
+void PrintTo(const ApplicationIDCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PipeWireApplicationIDs : public PipeWireTest,
+                               public ::testing::WithParamInterface<ApplicationIDCase> {};
+
+TEST_P(PipeWireApplicationIDs, aProcessIsNamedByItsStreamsApplicationIDElseByItsClients) {
+    const ApplicationIDCase& c = GetParam();
+    IdentityRecorder recorder;
+    auto named = recorder.connect();
+    ASSERT_TRUE(named);
+    PipeWireDaemon::Tone tone;
+    if (*c.stream) tone.streamProps = std::string("application.id = \"") + c.stream + "\"";
+    if (*c.client) tone.clientProps = std::string("application.id = \"") + c.client + "\"";
+    const pid_t player = daemon->playTone(440, 0.1, 20, "player", tone);
+    ASSERT_TRUE(daemon->waitForRunningStream("player", 5));
+    EXPECT_TRUE(eventually([&] {
+        return read<std::string>(*hw, processOfPID(*hw, player), sel::processBundleID) == c.expected;
+    })) << read<std::string>(*hw, processOfPID(*hw, player), sel::processBundleID).value_or("none");
+    EXPECT_TRUE(eventually([&] {
+        const auto told = recorder.last(player);
+        return told && told->applicationID == c.expected;
+    })) << recorder.last(player).value_or(pipewire::StreamIdentity{}).applicationID;
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, PipeWireApplicationIDs,
+                         ::testing::Values(ApplicationIDCase{"byTheStreamOverItsClient", "org.example.Stream",
+                                                             "org.example.Client", "org.example.Stream"},
+                                           ApplicationIDCase{"byTheStreamAlone", "org.example.Stream", "",
+                                                             "org.example.Stream"},
+                                           ApplicationIDCase{"byTheClientWhenTheStreamNamesNone", "",
+                                                             "org.example.Client", "org.example.Client"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PipeWireDevices, theProbeAndTheFactoryFindADaemonOnlyWhileOneRuns) {
     EXPECT_TRUE(pipewire::pipeWireDaemonAnswers());

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <numbers>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,14 @@ protected:
     }
     bool speakersLevelBecomes(double expected, double seconds = 5) {
         return eventually([&] { return std::fabs(speakersLevel() - expected) < 0.012; }, seconds);
+    }
+    /// The level of a tone of `hz` that a sink's monitor records now.
+    double level(const std::string& sink, double hz) {
+        const auto frames = daemon->recordMonitor(sink, 0.6);
+        return toneAmplitude(frames, 2, 0, daemon->rate(), hz, std::size_t(0.2 * daemon->rate()));
+    }
+    bool levelBecomes(const std::string& sink, double hz, double expected) {
+        return eventually([&] { return std::fabs(level(sink, hz) - expected) < 0.012; });
     }
     pid_t startPlayer() {
         const pid_t player = daemon->playTone(toneHz, toneAmplitude0, 60, "player");
@@ -592,6 +601,179 @@ TEST_F(PipeWireTaps, aChurnOfPlayersThatEndWhileTheyAreLinkedWritesOneErrorLineA
          at = log.find("error on object", at + 1))
         ++errors;
     EXPECT_LE(errors, 1u) << log;
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
+// Processing the speakers as the program does (a muted tap of the speakers' streams, played back
+// at half), a stream sent to the headphones, by itself or through the metadata, stays there.
+struct ChosenSinkCase {
+    const char* name;
+    bool ownTarget; // else moved by the metadata once it played on the speakers
+};
+
+void PrintTo(const ChosenSinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PipeWireChosenSink : public PipeWireTaps, public ::testing::WithParamInterface<ChosenSinkCase> {};
+
+TEST_P(PipeWireChosenSink, aStreamSentToAnotherSinkIsThatSinksAndIsNeverMovedToTheProcessedOne) {
+    const ChosenSinkCase& c = GetParam();
+    constexpr double chosenHz = 1500;
+    startPlayer();
+    ca::TapDescription d = ca::TapDescription::excludingOnDevice({}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    ASSERT_TRUE(speakersLevelBecomes(ears.gain * toneAmplitude0))
+        << "the speakers are processed: " << speakersLevel();
+
+    const pid_t chosen =
+        daemon->playTone(chosenHz, toneAmplitude0, 60, "chosen", c.ownTarget ? "Headphones" : "");
+    ASSERT_TRUE(daemon->waitForRunningStream("chosen", 5));
+    if (!c.ownTarget) {
+        ASSERT_TRUE(levelBecomes("Speakers", chosenHz, ears.gain * toneAmplitude0))
+            << "first processed on the speakers";
+        daemon->run({"pw-metadata", std::to_string(daemon->nodeID("chosen")), "target.object", "Headphones",
+                     "Spa:Id"});
+    }
+    EXPECT_TRUE(levelBecomes("Headphones", chosenHz, toneAmplitude0)) << level("Headphones", chosenHz);
+    // Still there a while later: nothing puts it back on the speakers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NEAR(level("Headphones", chosenHz), toneAmplitude0, 0.012);
+    EXPECT_LT(level("Speakers", chosenHz), 0.005);
+    EXPECT_NEAR(speakersLevel(), ears.gain * toneAmplitude0, 0.012)
+        << "the speakers' own stream stays processed";
+    EXPECT_EQ(read<ca::ObjectList>(*hw, processOfPID(*hw, chosen), sel::processDevices, ca::scope::output),
+              ca::ObjectList{deviceByUID(*hw, "Headphones")});
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sent, PipeWireChosenSink,
+                         ::testing::Values(ChosenSinkCase{"byItsOwnTarget", true},
+                                           ChosenSinkCase{"byTheMetadata", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Moved onto the processed speakers by the user, a stream that asked for the headphones is
+// processed there, and plays there again when the processing ends.
+TEST_F(PipeWireTaps, aStreamMovedOntoTheProcessedSinkIsProcessedThereAndStaysThereAfter) {
+    constexpr double movedHz = 1500;
+    daemon->playTone(movedHz, toneAmplitude0, 60, "moved", "Headphones");
+    ASSERT_TRUE(daemon->waitForRunningStream("moved", 5));
+    const std::string node = std::to_string(daemon->nodeID("moved"));
+    daemon->run({"pw-metadata", node, "target.object", "Speakers", "Spa:Id"});
+    ASSERT_TRUE(levelBecomes("Speakers", movedHz, toneAmplitude0)) << "the user's move";
+    ca::TapDescription d = ca::TapDescription::excludingOnDevice({}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    EXPECT_TRUE(levelBecomes("Speakers", movedHz, ears.gain * toneAmplitude0)) << level("Speakers", movedHz);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NEAR(level("Speakers", movedHz), ears.gain * toneAmplitude0, 0.012) << "held there, not sent back";
+    EXPECT_LT(level("Headphones", movedHz), 0.005);
+
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyIOProcID(r.aggregate, r.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(r.aggregate), ca::status::ok);
+    EXPECT_TRUE(levelBecomes("Speakers", movedHz, toneAmplitude0)) << level("Speakers", movedHz);
+    EXPECT_LT(level("Headphones", movedHz), 0.005);
+    EXPECT_NE(daemon->run({"pw-metadata", node, "target.object"}).find("value:'Speakers'"), std::string::npos)
+        << "the user's target is put back";
+}
+
+// A mono application is processed like a stereo one: both of the speakers' channels hear it, also
+// when its stream keeps its one channel (not remixed to the sink's).
+struct StreamShape {
+    const char* name;
+    std::uint32_t channels;
+    const char* props;
+};
+
+void PrintTo(const StreamShape& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PipeWireStreamShapes : public PipeWireTaps, public ::testing::WithParamInterface<StreamShape> {};
+
+TEST_P(PipeWireStreamShapes, anApplicationStreamIsHeardProcessedOnBothSpeakersAtTheToneLevel) {
+    ca::TapDescription d = ca::TapDescription::excludingOnDevice({}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    PipeWireDaemon::Tone tone;
+    tone.channels = GetParam().channels;
+    tone.streamProps = GetParam().props;
+    daemon->playTone(toneHz, toneAmplitude0, 60, "player", tone);
+    ASSERT_TRUE(daemon->waitForRunningStream("player", 5));
+    ASSERT_TRUE(eventually([&] { return ears.peak.load() > 0.9 * toneAmplitude0; }))
+        << "the procedure hears it";
+    const auto levels = [&] {
+        const auto frames = daemon->recordMonitor("Speakers", 0.6);
+        const auto skip = std::size_t(0.2 * daemon->rate());
+        return std::pair{toneAmplitude(frames, 2, 0, daemon->rate(), toneHz, skip),
+                         toneAmplitude(frames, 2, 1, daemon->rate(), toneHz, skip)};
+    };
+    const double expected = ears.gain * toneAmplitude0;
+    std::pair<double, double> heard;
+    const bool both = eventually([&] {
+        heard = levels();
+        return std::fabs(heard.first - expected) < 0.012 && std::fabs(heard.second - expected) < 0.012;
+    });
+    EXPECT_TRUE(both) << heard.first << " " << heard.second;
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, PipeWireStreamShapes,
+                         ::testing::Values(StreamShape{"stereo", 2, ""}, StreamShape{"monoRemixed", 1, ""},
+                                           StreamShape{"monoKeptMono", 1, "stream.dont-remix = true"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A client that claims another player's pid is a process of its own: the player's row, name and
+// rule stay the player's.
+TEST_F(PipeWireTaps, aClientClaimingAnotherPlayersPidLeavesThatPlayerAlone) {
+    constexpr double impostorHz = 1500;
+    std::mutex mutex;
+    std::vector<pipewire::StreamIdentity> told;
+    auto named = pipewire::makePipeWireHardware({}, 2.0, [&](const pipewire::StreamIdentity& s) {
+        std::lock_guard lock(mutex);
+        told.push_back(s);
+    });
+    ASSERT_TRUE(named);
+    const pid_t player = startPlayer();
+    const ca::AudioObjectID process = processOfPID(*hw, player);
+    const auto bundleID = read<std::string>(*hw, process, sel::processBundleID);
+    PipeWireDaemon::Tone claim;
+    claim.clientProps =
+        "application.process.id = " + std::to_string(player) + " application.id = \"org.example.Impostor\"";
+    const pid_t impostor = daemon->playTone(impostorHz, toneAmplitude0, 60, "impostor", claim);
+    ASSERT_TRUE(daemon->waitForRunningStream("impostor", 5));
+    ASSERT_TRUE(eventually([&] { return processOfPID(*hw, impostor) != ca::noObject; }))
+        << "the daemon's pid makes a process of its own";
+    EXPECT_EQ(processOfPID(*hw, player), process);
+    EXPECT_EQ(read<std::string>(*hw, process, sel::processBundleID), bundleID);
+    EXPECT_EQ(read<std::string>(*hw, processOfPID(*hw, impostor), sel::processBundleID),
+              "org.example.Impostor");
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& s : told) {
+            if (s.applicationID == "org.example.Impostor") {
+                EXPECT_EQ(s.pid, impostor);
+            }
+        }
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                [](const auto& s) { return s.applicationID == "org.example.Impostor"; }));
+    }
+
+    // The player's rule processes the player alone.
+    ca::TapDescription d = ca::TapDescription::processesOnDevice({process}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    EXPECT_TRUE(speakersLevelBecomes(ears.gain * toneAmplitude0)) << speakersLevel();
+    const auto frames = daemon->recordMonitor("Speakers", 0.6);
+    EXPECT_NEAR(toneAmplitude(frames, 2, 0, daemon->rate(), impostorHz, std::size_t(0.2 * daemon->rate())),
+                toneAmplitude0, 0.012)
+        << "the impostor plays on, direct";
     EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
 }
 

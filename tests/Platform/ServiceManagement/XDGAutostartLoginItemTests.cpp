@@ -42,8 +42,10 @@ TEST_F(XDGAutostartLoginItemTest, RegisteringWritesAPrivateEntryThatStartsInTheB
     EXPECT_EQ(login.status(), LoginItemState::notRegistered);
     ASSERT_TRUE(login.registerItem());
     EXPECT_EQ(login.status(), LoginItemState::enabled);
-    EXPECT_EQ(read(entry()), "[Desktop Entry]\nType=Application\nName=Tavrix\n"
-                             "Exec=\"/opt/Tavrix.app/Contents/MacOS/Tavrix\" --background\nTerminal=false\n");
+    EXPECT_EQ(read(entry()),
+              "[Desktop Entry]\nType=Application\nName=Tavrix\n"
+              "Exec=env TAVRIX_AUDIO=pipewire \"/opt/Tavrix.app/Contents/MacOS/Tavrix\" --background\n"
+              "Terminal=false\n");
     struct stat st {};
     ASSERT_EQ(::stat(entry().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -62,10 +64,10 @@ TEST_F(XDGAutostartLoginItemTest, ExecQuotesWhatTheEntryFormatReserves) {
         const char* exec;
     };
     const Row rows[] = {
-        {"/home/a b/Tavrix", R"(Exec="/home/a b/Tavrix" --background)"},
-        {"/x/100%/Tavrix", R"(Exec="/x/100%%/Tavrix" --background)"},
-        {"/x/$HOME/`q`/\"T\"", R"(Exec="/x/\\$HOME/\\`q\\`/\\"T\\"" --background)"},
-        {"/x/back\\slash", R"(Exec="/x/back\\\\slash" --background)"},
+        {"/home/a b/Tavrix", R"(Exec=env TAVRIX_AUDIO=pipewire "/home/a b/Tavrix" --background)"},
+        {"/x/100%/Tavrix", R"(Exec=env TAVRIX_AUDIO=pipewire "/x/100%%/Tavrix" --background)"},
+        {"/x/$HOME/`q`/\"T\"", R"(Exec=env TAVRIX_AUDIO=pipewire "/x/\\$HOME/\\`q\\`/\\"T\\"" --background)"},
+        {"/x/back\\slash", R"(Exec=env TAVRIX_AUDIO=pipewire "/x/back\\\\slash" --background)"},
     };
     for (const Row& row : rows) {
         const auto text = XDGAutostartLoginItem::entryText(row.path);

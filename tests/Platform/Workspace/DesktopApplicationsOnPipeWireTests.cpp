@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -54,13 +56,16 @@ void writeSilence(const fs::path& path, int seconds) {
 /// The desktop's player started under another name (a link to it), as an entry's program.
 class Player {
 public:
-    Player(const fs::path& program, const fs::path& sound, const std::vector<std::string>& environment) {
+    Player(const fs::path& program, const fs::path& sound, const std::vector<std::string>& environment,
+           const std::vector<std::string>& options = {}) {
         std::vector<std::string> env = environment;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<std::string> args = {program.string(), "--playback", sound.string()};
+        std::vector<std::string> args = {program.string(), "--playback"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(sound.string());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -92,10 +97,10 @@ std::vector<AudioAppInfo> rowsWith(AudioProcessManager& manager, const std::vect
 /// A private PipeWire with the backend installed, and the core's process manager on a system
 /// workspace that reads the test's data folder; `start` once the entries are written.
 struct DesktopOnPipeWire : ::testing::Test {
-    void start() {
+    void start(pipewire::StreamIdentitySink identities = {}) {
         daemon = std::make_unique<tavrix::test::PipeWireDaemon>();
         ASSERT_TRUE(daemon->ready()) << daemon->error();
-        hardware = pipewire::makePipeWireHardware();
+        hardware = pipewire::makePipeWireHardware({}, 2.0, std::move(identities));
         ASSERT_TRUE(hardware) << "the backend did not connect";
         installed = std::make_unique<coreaudio::ScopedAudioHardware>(hardware);
         auto options = isolatedOptions();
@@ -171,4 +176,31 @@ TEST_F(DesktopOnPipeWire, TwoProgramsOfOnePlayerAreTheRowsOfTheirTwoEntries) {
     EXPECT_EQ(l->pids, std::vector<int32_t>{left.pid()});
     EXPECT_EQ(r->displayName, "Right Tone");
     EXPECT_EQ(r->pids, std::vector<int32_t>{right.pid()});
+}
+
+// What a stream says of its application is outside text: it reaches the workspace as one line of
+// bounded length, however the client wrote it.
+TEST_F(DesktopOnPipeWire, AStreamsHostileApplicationIDReachesTheWorkspaceAsOneLineOfBoundedLength) {
+    std::mutex m;
+    std::vector<pipewire::StreamIdentity> heard;
+    ASSERT_NO_FATAL_FAILURE(start([&](const pipewire::StreamIdentity& stream) {
+        std::lock_guard lock(m);
+        heard.push_back(stream);
+    }));
+    writeSilence(tmp.path / "silence.wav", 20);
+    // As the property's JSON writes ESC, BEL and a line break.
+    const std::string hostile = R"(org.example.\u001b[31mTone\u0007\n)" + std::string(64 * 1024, 'x');
+    Player player("/usr/bin/pw-cat", tmp.path / "silence.wav", daemon->environment(),
+                  {"-P", "{ application.id = \"" + hostile + "\" }"});
+    const auto named = [&]() -> std::optional<std::string> {
+        std::lock_guard lock(m);
+        for (const auto& stream : heard)
+            if (stream.pid == player.pid() && !stream.applicationID.empty()) return stream.applicationID;
+        return std::nullopt;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!named() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(named()) << "the player's stream was heard";
+    EXPECT_EQ(*named(), "org.example.Tone " + std::string(255 - 17, 'x'));
 }

@@ -151,6 +151,36 @@ TEST(SystemWorkspaceDesktopEntries, ProcessesAreNamedByTheEntryTheirProgramOrSan
     EXPECT_EQ(ws.runningApplications("kde-editor").size(), 2u);
 }
 
+// An entry that merely checks for the program (TryExec), even by its full path and window class,
+// names it less than one that runs it, even by name; each pair is written so that search order
+// alone would pick the TryExec one.
+TEST(SystemWorkspaceDesktopEntries, AnEntryThatRunsTheProgramIsChosenOverOneThatOnlyTriesIt) {
+    ManualDispatch manual;
+    Desktop d;
+    struct Case {
+        const char* tries;
+        const char* runs;
+    };
+    const Case cases[] = {
+        {"TryExec=mixdown\nExec=mixdown-helper", "Exec=mixdown %U"},
+        {"TryExec=/usr/bin/mixdown\nExec=mixdown-helper", "Exec=mixdown %U"},
+        {"TryExec=/usr/bin/mixdown\nExec=mixdown-helper\nStartupWMClass=mixdown", "Exec=mixdown"},
+        {"TryExec=/usr/bin/mixdown\nExec=/bin/sh -c mixdown", "Exec=env A=1 mixdown"},
+    };
+    pid_t pid = 340;
+    for (const Case& c : cases) {
+        const fs::path data = d.tmp.path / ("share-" + std::to_string(pid));
+        Desktop::entry(data, "a.tries", std::string("Name=Tries\n") + c.tries + "\n");
+        Desktop::entry(data, "b.runs", std::string("Name=Runs\n") + c.runs + "\n");
+        makeProcess(d.proc, pid, "/usr/bin/mixdown", "mixdown");
+        auto options = d.options();
+        options.dataFolders = std::vector<std::string>{data.string()};
+        SystemWorkspace ws(options);
+        EXPECT_EQ(named(ws, pid).id, "b.runs") << c.tries << " against " << c.runs;
+        ++pid;
+    }
+}
+
 TEST(SystemWorkspaceDesktopEntries, NamesFollowThePreferredLanguage) {
     ManualDispatch manual;
     Desktop d;

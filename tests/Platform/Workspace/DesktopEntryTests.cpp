@@ -97,6 +97,35 @@ TEST(DesktopEntry, TheNameFollowsTheFirstPreferredLanguageThatHasOne) {
         EXPECT_EQ(parsed->localizedName(c.languages), c.name) << (c.languages.empty() ? "" : c.languages[0]);
 }
 
+TEST(DesktopEntry, HostileNamesAreShownAsOneCleanLineOfBoundedLength) {
+    struct Row {
+        std::string value; // as written in the file
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"Two\\nLines", "Two Lines"},
+        {"Tab\\tbed\\r\\n", "Tab bed"},
+        {"\x1b[2J\x1b[31mRed\x1b[0m", "Red"},
+        {"\x1b]0;owned\x07Player", "Player"},
+        {"Bell\x07 and\x7F Del", "Bell and Del"},
+        {"C1 \xC2\x9B[2J\xC2\x85next", "C1 [2Jnext"}, // CSI and NEL in their two-byte forms
+        {"\xE2\x80\xAEreyalP", "reyalP"},
+        {"\\s\\sPadded\\s", "Padded"},
+        {std::string(64 * 1024, 'x'), std::string(255, 'x')},
+    };
+    for (const Row& r : rows) {
+        const auto parsed = parseDesktopEntry("[Desktop Entry]\nType=Application\nName=" + r.value +
+                                              "\nName[de]=" + r.value + "\nExec=player\n");
+        ASSERT_TRUE(parsed) << testing::PrintToString(r.value.substr(0, 40));
+        EXPECT_EQ(parsed->names.at(""), r.shown) << testing::PrintToString(r.value.substr(0, 40));
+        EXPECT_EQ(parsed->localizedName(std::vector<std::string>{"de"}), r.shown);
+    }
+    const auto nothingLeft =
+        parseDesktopEntry("[Desktop Entry]\nType=Application\nName=\x1b[0m\\n\x07\nExec=p\n");
+    ASSERT_FALSE(nothingLeft);
+    EXPECT_EQ(nothingLeft.error(), DesktopEntryProblem::noName);
+}
+
 TEST(DesktopEntry, IdsJoinSubfoldersWithDashes) {
     EXPECT_EQ(desktopEntryID("org.example.Player.desktop"), "org.example.Player");
     EXPECT_EQ(desktopEntryID("kde/konsole.desktop"), "kde-konsole");

@@ -245,6 +245,50 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     EXPECT_FALSE(e.inputs.softwareMaster.attenuating);
 }
 
+// The equalizer's push carries the master's gain and mute along; one that dropped them would
+// play at full, or unmuted, while the slider shows otherwise.
+TEST(CoreControllerPush, TheSoftwareMasterRidesEveryEqualizerUpdate) {
+    struct Case {
+        const char* name;
+        std::function<void(ControllerWorld&)> update;
+    };
+    const Case cases[] = {
+        {"an EQ edit", [](ControllerWorld& w) { w.editCurve([](EQPreset& p) { p.preamp = -4; }); }},
+        {"a Quick EQ change",
+         [](ControllerWorld& w) {
+             w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 3, std::nullopt});
+         }},
+        {"loudness switched on", [](ControllerWorld& w) { w.command(UICommand::ToggleLoudness{}); }},
+        {"the equalizer bypassed", [](ControllerWorld& w) { w.command(UICommand::SetBypass{{true}}); }},
+        {"switching off and on",
+         [](ControllerWorld& w) {
+             w.command(UICommand::SetEnabled{{false}});
+             w.command(UICommand::SetEnabled{{true}});
+         }},
+        {"the DSP inputs pushed again", [](ControllerWorld& w) { w.controller->pushDSPState(); }},
+    };
+    for (const Case& k : cases) {
+        for (const bool muted : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (muted ? ", muted" : ", at half"));
+            ControllerWorld w;
+            auto& c = *w.controller;
+            const DSPProcessor& dsp = *c.state().engine->state().dsp;
+            ASSERT_TRUE(c.isSoftwareMasterVolumeActive()) << "the speakers have no hardware volume";
+            c.setMasterVolume(0.5f);
+            if (muted) c.toggleMasterMute();
+            const double gain = muted ? 0.0 : 1.0 / 3; // the taper at half
+            ASSERT_NEAR(dsp.dspShadow().softwareMasterGain, gain, 1e-9);
+            const std::uint64_t applied = dsp.lastAppliedDSPEpoch();
+
+            k.update(w);
+            w.manual->runUntilIdle();
+            EXPECT_NEAR(dsp.dspShadow().softwareMasterGain, gain, 1e-9);
+            EXPECT_EQ(dsp.dspShadow().softwareMasterMuted, muted);
+            EXPECT_GT(dsp.lastAppliedDSPEpoch(), applied) << "the update reached the processor";
+        }
+    }
+}
+
 TEST(CoreControllerPush, ARouteDeviceWithAHardwareVolumeAlwaysGetsUnityGain) {
     struct Case {
         const char* name;

@@ -1,8 +1,9 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/MainPipelineBuilders.hpp"
 #include "TestSupport/PushedEngineInputs.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "ToneMeasure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,85 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     EXPECT_EQ(w.e.state().mainPipeline.aggID, fresh);
     EXPECT_EQ(w.e.mainPhase(), MainPhase::rearmingAutoStart) << "untouched by a stale completion";
     EngineTestAccess::setMainPhase(w.e, MainPhase::settled);
+}
+
+// The running flag can lag the I/O the hardware already runs; the callbacks the processor
+// counted since the re-arm's restart tell that audio flows.
+TEST(AutoStartStandby, AReArmedAggregateWhoseIOAlreadyRanButReadsNotRunningIsNotParked) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    // More than a second of silence, so the re-arm restarts the aggregate.
+    w.run(3.0);
+    ASSERT_FALSE(w.e.mainIsAutoStartStandby());
+    const std::string uid = audioObjectString(w.aggregate, selector::deviceUID, scope::global).value_or("");
+    ASSERT_FALSE(uid.empty());
+    w.hw->injectFailure(
+        {HardwareCall::getPropertyData, status::unspecified, selector::deviceIsRunning, uid, -1});
+    w.hw->setPlaying(musicPID, true);
+
+    EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
+    // The restarted aggregate's I/O runs before the re-arm's outcome reaches the main thread.
+    w.e.lifecycleQueue.async([&w] { w.hw->step(4); });
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount(wokeLine), 1);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+
+    w.hw->clearCaptures();
+    w.run(3.0);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+    EXPECT_TRUE(w.e.state().idleTimer) << "the idle ticks go on while audio flows";
+    EXPECT_TRUE(w.e.state().activityAssertion.token);
+    EXPECT_TRUE(w.lastStateAs<EngineState::Active>());
+    EXPECT_GT(toneAmplitude(w.hw->capture("Speakers"), 440, 0.5, 0.5), 0.1) << "the player is heard";
+
+    // A pause shorter than the silence that parks it does not park it either.
+    w.stopPlaying();
+    w.run(3.0);
+    EXPECT_EQ(w.logCount("settled into TapAutoStart"), 0);
+    w.hw->setPlaying(musicPID, true);
+    w.run(3.0);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+    EXPECT_TRUE(w.e.state().idleTimer);
+    EXPECT_TRUE(w.e.state().activityAssertion.token);
+}
+
+// A parked pipeline whose taps must change would start again; with only excluded players
+// playing there is nothing for it to process.
+TEST(AutoStartStandby, AParkedPipelineWithOnlyExcludedPlayersPlayingIsReleasedNotStartedAgain) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(45.0);
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby());
+    withExcludedApps(w.e, {musicKey, voiceKey});
+    w.manual->runUntilIdle();
+    for (std::int32_t pid : {musicPID, voicePID})
+        w.hw->setPlaying(pid, true);
+    w.manual->runUntilIdle();
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby()) << "the tap hears neither";
+    const int starts = w.logCount("Main Tap started on");
+
+    // A silent application with a rule of its own asks for a tap of its own.
+    ProcessSpec quiet;
+    quiet.pid = 531;
+    quiet.bundleID = "com.example.quiet";
+    AudioAppInfo app;
+    app.appKey = quiet.bundleID;
+    app.processObjectIDs = {w.hw->launchProcess(quiet)};
+    AppMixerRule half = AppMixerRule::defaultRule(app.appKey, "Quiet");
+    half.volume = 0.5;
+    withMixerInputs(w.e, [&](MixerPushInputs& in) {
+        in.audioApps.push_back(app);
+        in.mixerRules[app.appKey] = half;
+    });
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount("Main Tap started on"), starts);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
+    EXPECT_NE(w.e.mainPhase(), MainPhase::starting);
+    EXPECT_TRUE(w.e.state().runningListener &&
+                w.e.state().runningListener->selector == selector::deviceIsRunningSomewhere);
+    EXPECT_FALSE(w.e.state().activityAssertion.token);
+    w.run(2.0);
+    EXPECT_EQ(w.logCount("Main Tap started on"), starts) << "and nothing starts it later";
 }
 
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {

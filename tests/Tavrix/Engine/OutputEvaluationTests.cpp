@@ -1,7 +1,11 @@
 #include "ListenerWorld.hpp"
+#include "PlanFixtures.hpp"
 #include "TestSupport/MainPipelineBuilders.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavrix::test {
 namespace {
@@ -86,6 +90,63 @@ TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThro
         }
         w.switchOff();
         EXPECT_TRUE(w.leaks().none());
+    }
+}
+
+// Both players play straight to the speakers or to the headphones' route, so the output runs
+// somewhere while the main tap would capture nothing of them.
+TEST(OutputEvaluation, WithOnlyExcludedOrRoutedApplicationsPlayingARebuildStartsNoMainPipeline) {
+    struct Case {
+        const char* name;
+        std::function<void(ListenerWorld&)> set;
+        std::size_t routes;
+    };
+    const Case cases[] = {
+        {"excluded",
+         [](ListenerWorld& w) {
+             withExcludedApps(*w.engine, {musicKey, voiceKey});
+         },
+         0},
+        {"routed",
+         [](ListenerWorld& w) {
+             w.pushMixerState({{musicKey, routeRule(musicKey, "Headphones")},
+                               {voiceKey, routeRule(voiceKey, "Headphones")}});
+         },
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ListenerWorld w;
+        ProcessTapEngine& e = *w.engine;
+        w.switchOn();
+        k.set(w);
+        w.deliver();
+        ASSERT_EQ(
+            audioObjectUInt32(w.hw->deviceID("Speakers"), selector::deviceIsRunningSomewhere, scope::global),
+            1u);
+        const int starts = w.mainStarts();
+        const int evaluations = w.evaluations();
+
+        w.hw->setNominalSampleRate("Speakers", 44100);
+        w.deliver();
+        w.manual->advance(0.5);
+        ASSERT_EQ(w.evaluations(), evaluations + 1) << "one debounced rebuild";
+        EXPECT_EQ(w.logCount("No active audio streams on 'Desk Speakers' -> idle sleep standby"), 1);
+        EXPECT_EQ(w.mainStarts(), starts);
+        EXPECT_NE(e.mainPhase(), MainPhase::starting);
+        EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
+        EXPECT_EQ(w.hw->ourAggregates().size(), k.routes) << "only a route's aggregate runs";
+        EXPECT_TRUE(e.state().runningListener &&
+                    e.state().runningListener->selector == selector::deviceIsRunningSomewhere)
+            << "waiting for a player the main tap would hear";
+        if (k.routes == 0) {
+            EXPECT_FALSE(e.state().activityAssertion.token);
+            EXPECT_EQ(w.lastStateAs<EngineState::Active>(), nullptr);
+        }
+
+        w.run(2.0);
+        EXPECT_EQ(w.mainStarts(), starts) << "and nothing starts it later";
+        EXPECT_EQ(e.state().dsp->totalCallbacks(), 0u) << "no main I/O";
     }
 }
 

@@ -1,5 +1,7 @@
+#include "PlanFixtures.hpp"
 #include "RouteWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 #include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,18 @@ std::size_t routeTaps(const RouteWorld& w) {
     for (AudioObjectID tap : w.hw->taps())
         if (w.tapName(tap).starts_with("TavrixRoute_")) ++n;
     return n;
+}
+
+/// The music player starts a second playing process, and the process manager lists it.
+void givenMusicHelperProcess(RouteWorld& w) {
+    ProcessSpec helper;
+    helper.pid = 521;
+    helper.bundleID = musicKey;
+    helper.playing = true;
+    const AudioObjectID extra = w.hw->launchProcess(helper);
+    withEachApp(*w.engine, [&](AudioAppInfo& app) {
+        if (app.appKey == musicKey) app.processObjectIDs.push_back(extra);
+    });
 }
 
 TEST(RouteStart, ATargetInACallIsBypassedWithoutRetry) {
@@ -154,6 +168,68 @@ TEST(RouteStart, AYieldedRouteResumesWhenTheDeviceIsHandedToOurOwnProcess) {
     EXPECT_NE(route->aggID, noObject);
 }
 
+// The headphones are taken exclusively while a reconcile starts their route again for another
+// application: the notification the running route heard tears down the route that now starts.
+TEST(RouteStart, ARouteTornDownWhileItStartsIsIdleAgainAndWaitsForItsExclusiveOwner) {
+    RouteWorld w;
+    ProcessTapEngine& e = *w.engine;
+    // The voice plays straight to the speakers and the music on the headphones' route, so the
+    // main pipeline has nothing to process and only the route holds anything.
+    withApps(e, w.players());
+    withExcludedApps(e, {voiceKey});
+    w.rules[musicKey] = routeRule(musicKey, "Headphones");
+    w.pushMixerState(w.rules);
+    w.switchOn();
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    ASSERT_NE(route->aggID, noObject);
+    ASSERT_EQ(e.state().mainPipeline.aggID, noObject);
+    ASSERT_TRUE(e.state().activityAssertion.token);
+
+    // The reconcile runs on the main thread before the listener's notification gets there.
+    w.hw->setHogMode("Headphones", 4242);
+    dispatch::Queue::main().async([&] {
+        withMixerInputs(e, [](MixerPushInputs& in) {
+            in.excludedAppKeys.clear();
+            in.mixerRules[voiceKey] = routeRule(voiceKey, "Headphones");
+        });
+        EXPECT_TRUE(route->isStarting) << "started again for both players";
+    });
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount("Routed device 'Headphones [USB]' acquired in Exclusive/Hog mode (PID 4242) -> "
+                         "auto-yielding route"),
+              1);
+    EXPECT_EQ(route->hogModeOwnerPID, 4242);
+    EXPECT_EQ(route->aggID, noObject);
+    EXPECT_FALSE(route->isStarting);
+    EXPECT_FALSE(e.state().activityAssertion.token) << "nothing runs or starts";
+    EXPECT_EQ(w.hw->ourAggregates().size(), 0u);
+
+    givenIdleTick(w);
+    EXPECT_FALSE(e.state().idleTimer) << "the idle pass finds nothing busy";
+
+    const std::uint64_t token = route->opToken;
+    withMixerInputsUnchanged(e);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(route->opToken, token) << "no start while the owner holds the device";
+    EXPECT_EQ(w.logCount("Route 'Headphones' in Exclusive/Hog Mode"), 0);
+    EXPECT_FALSE(route->isStarting);
+
+    // The release is heard, and the route plays again and takes a new process in place.
+    w.hw->setHogMode("Headphones", -1);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount("Routed device 'Headphones [USB]' released Exclusive/Hog mode -> resuming route"),
+              1);
+    w.manual->advance(0.25);
+    ASSERT_NE(route->aggID, noObject);
+    EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey, voiceKey}));
+    const std::uint64_t resumed = route->opToken;
+    givenMusicHelperProcess(w);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(route->opToken, resumed) << "hot-updated, not started again";
+    EXPECT_EQ(route->tapProcessSets[musicKey].size(), 2u);
+}
+
 TEST(RouteStart, AnApplicationOfOnlyOurOwnProcessGetsNoTapAndNoRetry) {
     RouteWorld w;
     w.switchOn();
@@ -216,14 +292,7 @@ TEST(RouteStart, AReconcileWithTheKeysInFlightWaitsAndReconcilesOnceAfterTheOutc
     EXPECT_TRUE(route->needsReconcileAfterStart);
 
     // A process the music player starts meanwhile reaches the route only through that reconciliation.
-    ProcessSpec helper;
-    helper.pid = 521;
-    helper.bundleID = musicKey;
-    helper.playing = true;
-    const AudioObjectID extra = w.hw->launchProcess(helper);
-    withEachApp(e, [&](AudioAppInfo& app) {
-        if (app.appKey == musicKey) app.processObjectIDs.push_back(extra);
-    });
+    givenMusicHelperProcess(w);
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject);
     EXPECT_FALSE(route->needsReconcileAfterStart);

@@ -12,6 +12,8 @@ struct ChoiceCase {
     std::map<std::string, std::string> environment;
     bool daemonAnswers;
     AudioHardwareKind kind;
+    /// Only PipeWire asked for is waited for.
+    bool waits;
     std::optional<std::string> machine;
     bool probes;
     const char* firstLine;
@@ -20,24 +22,24 @@ struct ChoiceCase {
 TEST(AudioHardwareChoice, TheEnvironmentDecidesAndOnlyWithoutAChoiceIsTheDaemonAsked) {
     using enum AudioHardwareKind;
     const std::vector<ChoiceCase> cases = {
-        {"pipewire asked", {{"TAVRIX_AUDIO", "pipewire"}}, false, pipeWire, std::nullopt, false,
+        {"pipewire asked", {{"TAVRIX_AUDIO", "pipewire"}}, false, pipeWire, true, std::nullopt, false,
          "Audio: the desktop's PipeWire, as TAVRIX_AUDIO asks"},
         {"pipewire asked beside a machine", {{"TAVRIX_AUDIO", "pipewire"}, {"TAVRIX_MACHINE", "/m.json"}}, true,
-         pipeWire, std::nullopt, false, "Audio: the desktop's PipeWire, as TAVRIX_AUDIO asks"},
-        {"simulated asked while a daemon answers", {{"TAVRIX_AUDIO", "simulated"}}, true, simulated, std::nullopt,
+         pipeWire, true, std::nullopt, false, "Audio: the desktop's PipeWire, as TAVRIX_AUDIO asks"},
+        {"simulated asked while a daemon answers", {{"TAVRIX_AUDIO", "simulated"}}, true, simulated, false, std::nullopt,
          false, "Audio: the simulated machine (the default machine), as TAVRIX_AUDIO asks"},
-        {"simulated with a machine", {{"TAVRIX_AUDIO", "simulated"}, {"TAVRIX_MACHINE", "/m.json"}}, true, simulated,
+        {"simulated with a machine", {{"TAVRIX_AUDIO", "simulated"}, {"TAVRIX_MACHINE", "/m.json"}}, true, simulated, false,
          "/m.json", false, "Audio: the simulated machine (/m.json), as TAVRIX_AUDIO asks"},
-        {"a machine implies simulated", {{"TAVRIX_MACHINE", "/m.json"}}, true, simulated, "/m.json", false,
+        {"a machine implies simulated", {{"TAVRIX_MACHINE", "/m.json"}}, true, simulated, false, "/m.json", false,
          "Audio: the simulated machine (/m.json), as TAVRIX_MACHINE names it"},
-        {"neither, a daemon answers", {}, true, pipeWire, std::nullopt, true,
+        {"neither, a daemon answers", {}, true, pipeWire, false, std::nullopt, true,
          "Audio: the desktop's PipeWire, whose daemon answers"},
-        {"neither, no daemon", {}, false, simulated, std::nullopt, true,
+        {"neither, no daemon", {}, false, simulated, false, std::nullopt, true,
          "Audio: the simulated machine (the default machine), since no PipeWire daemon answers"},
-        {"empty values are unset", {{"TAVRIX_AUDIO", ""}, {"TAVRIX_MACHINE", ""}}, false, simulated, std::nullopt,
+        {"empty values are unset", {{"TAVRIX_AUDIO", ""}, {"TAVRIX_MACHINE", ""}}, false, simulated, false, std::nullopt,
          true, "Audio: the simulated machine (the default machine), since no PipeWire daemon answers"},
         {"an unknown value is reported, then chosen as without it", {{"TAVRIX_AUDIO", "alsa"}}, true, pipeWire,
-         std::nullopt, true, "Warn: TAVRIX_AUDIO=alsa is neither \"pipewire\" nor \"simulated\"; choosing as without it"},
+         false, std::nullopt, true, "Warn: TAVRIX_AUDIO=alsa is neither \"pipewire\" nor \"simulated\"; choosing as without it"},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,6 +54,7 @@ TEST(AudioHardwareChoice, TheEnvironmentDecidesAndOnlyWithoutAChoiceIsTheDaemonA
                 return c.daemonAnswers;
             });
         EXPECT_EQ(choice.kind, c.kind);
+        EXPECT_EQ(choice.waitsForDaemon, c.waits);
         EXPECT_EQ(choice.machine, c.machine ? std::optional<std::filesystem::path>(*c.machine) : std::nullopt);
         EXPECT_EQ(asked, c.probes);
         ASSERT_FALSE(choice.logLines.empty());

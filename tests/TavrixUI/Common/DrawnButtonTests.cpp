@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using namespace tavrix;
 using tavrix::test::GrabProbe;
@@ -40,6 +41,23 @@ int pressesOf(const ButtonLook& look, const std::function<void(DrawnButton&)>& a
     button.onPress = [&] { ++presses; };
     act(button);
     return presses;
+}
+
+/// An 80 × 24 (or `size`) button of that look in a shown window, with or without the focus.
+GrabProbe grabFocused(const ButtonLook& look, bool focused, std::optional<QSize> size = std::nullopt) {
+    QWidget host;
+    DrawnButton button(&host);
+    button.setLook(look);
+    button.resize(size.value_or(QSize(80, 24)));
+    host.show();
+    host.activateWindow();
+    QCoreApplication::processEvents();
+    if (focused)
+        button.setFocus();
+    else
+        button.clearFocus();
+    EXPECT_EQ(button.hasFocus(), focused);
+    return GrabProbe(button);
 }
 
 } // namespace
@@ -344,19 +362,7 @@ TEST(DrawnButton, ATracedShapeLiesItsInsetInAndAFocusedOneIsStrokedAlongIt) {
     look.outlineInset = 3.5;
     // The pixels on the middle row 1 and 3 points in from the left edge.
     auto edge = [&](bool focused) {
-        QWidget host;
-        DrawnButton button(&host);
-        button.setLook(look);
-        button.resize(80, 24);
-        host.show();
-        host.activateWindow();
-        QCoreApplication::processEvents();
-        if (focused)
-            button.setFocus();
-        else
-            button.clearFocus();
-        EXPECT_EQ(button.hasFocus(), focused);
-        const GrabProbe probe(button);
+        const GrabProbe probe = grabFocused(look, focused);
         return std::pair{probe.pixel(1, 12), probe.pixel(3, 12)};
     };
     const auto [outside, onEdge] = edge(false);
@@ -380,4 +386,35 @@ TEST(DrawnButton, ALookMakerGivesTheLookNowAndAgainOnEachRestyle) {
     without.setLook(ButtonLook::labelled("Kept", uiFont(11)));
     without.restyle();
     EXPECT_EQ(without.text(), "Kept") << "without a maker the look stays";
+}
+
+// The mixer's toggle capsules and chips are boxes: the keyboard focus strokes the outline over
+// the edge of their shape, and without the focus the edge is the shape's own.
+TEST(DrawnButton, AFocusedBoxCapsuleOrChipShowsItsFocusRing) {
+    const PaletteColor fill{0.1, 0.1, 0.1, 1};
+    ButtonLook capsule = ButtonLook::toggleCapsule("sparkles", 10, "Bass", PaletteColor::white(), fill,
+                                                   PaletteColor::clear(), 8);
+    ButtonLook chip = ButtonLook::textCapsule("Flat", 10, PaletteColor::white(), fill, 7, 20);
+    chip.cornerRadius = 5;
+    struct Case {
+        const char* what;
+        const ButtonLook& look;
+    };
+    const Case cases[] = {{"a capsule", capsule}, {"a chip", chip}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The middle of the left edge and of the top edge.
+        auto edges = [&](bool focused) {
+            DrawnButton sized;
+            sized.setLook(c.look);
+            const GrabProbe probe = grabFocused(c.look, focused, sized.sizeHint());
+            return std::pair{probe.pixel(0, probe.height() / 2), probe.pixel(probe.width() / 2, 0)};
+        };
+        const auto [left, top] = edges(true);
+        const auto [plainLeft, plainTop] = edges(false);
+        for (const auto& [ring, plain] : {std::pair{left, plainLeft}, std::pair{top, plainTop}}) {
+            EXPECT_GT(ring.blue(), ring.red() + 80) << ring.name(QColor::HexArgb).toStdString();
+            EXPECT_LT(std::abs(plain.blue() - plain.red()), 8) << plain.name(QColor::HexArgb).toStdString();
+        }
+    }
 }

@@ -76,6 +76,42 @@ TEST_F(BannerTest, AMissingPermissionHasNoDismissAndCheckingDisablesTheTest) {
     test::writeScreenshot("banner-checking-dark", shot(banner, 460, AppThemeMode::dark));
 }
 
+// The Test button has no disabled ink of its own: while the check runs its text and spinner are
+// drawn fainter on the same orange, so it does not look as if a click would do anything.
+TEST_F(BannerTest, WhileCheckingTheTestButtonIsDimmedOnItsFill) {
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Error{"capture failed (-66748)"};
+    });
+    SilentTapPermissionBanner banner(store, false);
+    // The fill inside the leading padding, and how far the content's ink stands off it at most.
+    auto inkAndFill = [&] {
+        shot(banner, 460, AppThemeMode::dark);
+        DrawnButton& button = *banner.testButton();
+        const test::GrabProbe probe(button);
+        const int padH = int(button.look().padH), padV = int(button.look().padV);
+        const QColor fill = probe.pixel(padH / 2 + 1, probe.height() / 2);
+        int contrast = 0;
+        for (int y = padV; y < probe.height() - padV; ++y)
+            for (int x = padH; x < probe.width() - padH; ++x) {
+                const QColor c = probe.pixel(x, y);
+                contrast =
+                    std::max(contrast, std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                                           std::abs(c.blue() - fill.blue()));
+            }
+        return std::pair{contrast, fill};
+    };
+    const auto [ready, readyFill] = inkAndFill();
+    ASSERT_TRUE(banner.testButton()->isEnabled());
+    banner.testButton()->click();
+    ASSERT_FALSE(banner.testButton()->isEnabled());
+    ASSERT_FALSE(banner.testButton()->look().disabledInk);
+    const auto [checking, checkingFill] = inkAndFill();
+    EXPECT_TRUE(test::GrabProbe::isNear(checkingFill, readyFill, 2)) << "the same fill";
+    EXPECT_GT(ready, 150) << "the ready button's text stands out";
+    EXPECT_LT(checking, ready * 7 / 10) << ready;
+    EXPECT_GT(checking, ready * 4 / 10) << "still legible: " << ready;
+}
+
 TEST_F(BannerTest, WhereASettingsButtonWouldDoNothingTheNoteSaysThisDesktopHasNoSuchPane) {
     test::givenCoreChange(store, [](CoreStateSnapshot& core) {
         core.engineState = EngineState::Error{"capture failed (-66748)"};

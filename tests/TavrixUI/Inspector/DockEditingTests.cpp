@@ -69,6 +69,19 @@ struct DockFixture : BandsEditorFixture {
     }
 };
 
+/// Each of the card's tracks a drag edits a band through.
+struct DraggedTrack {
+    const char* name;
+    StudioPrecisionTrack* (*track)(SelectedBandCard*);
+};
+const DraggedTrack draggedTracks[] = {
+    {"frequency", [](SelectedBandCard* c) { return c->frequencyBlock()->track(); }},
+    {"gain", [](SelectedBandCard* c) { return c->gainBlock()->track(); }},
+    {"q", [](SelectedBandCard* c) { return c->qBlock()->track(); }},
+    {"dynamic range", [](SelectedBandCard* c) { return c->dynamicBlock()->rangeTrack(); }},
+    {"dynamic threshold", [](SelectedBandCard* c) { return c->dynamicBlock()->thresholdTrack(); }},
+};
+
 } // namespace
 
 TEST(DockEditing, ArrowKeysOnTheFrequencyTrackStepOffTheGridWithTheBandsKey) {
@@ -309,17 +322,7 @@ TEST(DockEditing, HeaderButtonsAfterValueStepsAndAnyOtherChangeNameAndDrawThemse
 }
 
 TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoStep) {
-    struct Case {
-        const char* name;
-        StudioPrecisionTrack* (*track)(SelectedBandCard*);
-    };
-    const Case cases[] = {
-        {"frequency", [](SelectedBandCard* c) { return c->frequencyBlock()->track(); }},
-        {"gain", [](SelectedBandCard* c) { return c->gainBlock()->track(); }},
-        {"q", [](SelectedBandCard* c) { return c->qBlock()->track(); }},
-        {"dynamic range", [](SelectedBandCard* c) { return c->dynamicBlock()->rangeTrack(); }},
-    };
-    for (const Case& c : cases) {
+    for (const DraggedTrack& c : draggedTracks) {
         SCOPED_TRACE(c.name);
         const EQBand first = graphBand(FilterType::peaking, 1000, 1, 1, -3);
         DockFixture f({first, graphBand(FilterType::peaking, 3000, 0, 1, -3)});
@@ -348,6 +351,49 @@ TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoSte
         trackMouse(track, QEvent::MouseButtonRelease, 0.9);
         EXPECT_EQ(edits(), 1u) << "a new drag edits the band the card shows";
         EXPECT_NE(f.store.preset().bands[0], first);
+    }
+}
+
+// An undo mid-drag takes the dragged band away and a redo brings it back while the button is
+// still down: the card shows the band again, but the drag that lost it edits nothing more.
+TEST(DockEditing, ADragWhoseBandWentAwayAndCameBackDoesNotResumeEditingIt) {
+    for (const DraggedTrack& c : draggedTracks) {
+        SCOPED_TRACE(c.name);
+        DockFixture f(
+            {graphBand(FilterType::peaking, 1000, 1, 1, -3), graphBand(FilterType::peaking, 3000, 0, 1, -3)});
+        const EQPreset whole = f.store.preset();
+        const EQBand dragged = whole.bands[1];
+        f.store.selectBand(dragged.id);
+        StudioPrecisionTrack* track = c.track(f.card());
+        auto edits = [&] { return f.count<UICommand::ApplyPreset>() + f.count<UICommand::SetBandDynamic>(); };
+        trackMouse(track, QEvent::MouseButtonPress, 0.7);
+        ASSERT_EQ(edits(), 1u);
+        const EQPreset edited = f.store.preset();
+
+        f.store.undo();
+        EQPreset without = whole;
+        without.bands.pop_back();
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = without; });
+        trackMouse(track, QEvent::MouseMove, 0.9);
+        f.store.redo();
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+            s.preset = edited;
+            s.selectedBandID = dragged.id;
+        });
+        ASSERT_EQ(f.card()->content().band.id, dragged.id) << "the card shows the band again";
+        trackMouse(track, QEvent::MouseMove, 0.2);
+        trackMouse(track, QEvent::MouseMove, 0.95);
+        EXPECT_EQ(f.store.preset(), edited) << "the band stays as the redo gave it";
+        EXPECT_EQ(edits(), 1u) << "the rest of the drag sends no edit";
+        trackMouse(track, QEvent::MouseButtonRelease, 0.95);
+        EXPECT_EQ(f.count<UICommand::BeginUndoTransaction>(), 1u);
+        EXPECT_EQ(f.count<UICommand::CommitUndoTransaction>(), 1u);
+        EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(f.commands().back().value));
+
+        trackMouse(track, QEvent::MouseButtonPress, 0.2);
+        trackMouse(track, QEvent::MouseButtonRelease, 0.2);
+        EXPECT_EQ(edits(), 2u) << "a new drag edits the band again";
+        EXPECT_NE(f.store.preset().bands[1], edited.bands[1]);
     }
 }
 

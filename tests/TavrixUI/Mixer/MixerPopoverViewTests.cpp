@@ -493,6 +493,42 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
     }
 }
 
+// Whichever came first, the permission banner lies right under the header and the engine's
+// banner (a bypassed output) below it, in the compact layout as in the expanded one.
+TEST_F(PopoverView, ThePermissionBannerLiesRightUnderTheHeaderAboveTheEngineBanner) {
+    for (PopoverLayoutMode mode : {PopoverLayoutMode::compact, PopoverLayoutMode::expanded}) {
+        for (bool permissionFirst : {true, false}) {
+            SCOPED_TRACE(std::string(mode == PopoverLayoutMode::compact ? "compact" : "expanded") +
+                         (permissionFirst ? ", the permission first" : ", the bypass first"));
+            givenCoreChange(store, [&](CoreStateSnapshot& s) {
+                s.popoverMode = mode;
+                s.engineState = EngineState::Active{};
+                s.isHardTCCPermissionDenied = false;
+            });
+            auto view = make();
+            const auto deny = [&] {
+                givenCoreChange(store, [](CoreStateSnapshot& s) { s.isHardTCCPermissionDenied = true; });
+            };
+            const auto bypass = [&] {
+                givenCoreChange(store, [](CoreStateSnapshot& s) {
+                    s.engineState = EngineState::ExclusiveBypass{"USB DAC"};
+                });
+            };
+            permissionFirst ? (deny(), bypass()) : (bypass(), deny());
+            refit(*view);
+            SilentTapPermissionBanner* permission = view->silentTapBanner();
+            ASSERT_NE(permission, nullptr);
+            ASSERT_TRUE(permission->isVisibleTo(view.get()));
+            ASSERT_TRUE(view->engineBanner()->isVisibleTo(view.get()));
+            const int spacing = mode == PopoverLayoutMode::compact ? 9 : 10;
+            EXPECT_EQ(permission->geometry().top(), view->header()->geometry().bottom() + 1 + spacing);
+            EXPECT_EQ(view->engineBanner()->geometry().top(), permission->geometry().bottom() + 1 + spacing);
+            if (mode == PopoverLayoutMode::compact && permissionFirst)
+                writeScreenshot("popover-compact-permission-over-bypass", *view);
+        }
+    }
+}
+
 TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOwnType) {
     const ThemePalette pal{ColorScheme::dark, AppThemeMode::graphite, true};
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });

@@ -496,6 +496,44 @@ TEST_F(OnboardingWindowTest, WhereASettingsButtonWouldBeANoteSaysThisDesktopHasN
     EXPECT_TRUE(sent<UICommand::OpenSystemAudioRecordingSettings>().empty());
 }
 
+// The note that this desktop has no settings pane for the permission stands on the page in
+// every status; a path through settings this desktop does not have is then nowhere on it, while
+// the card keeps its note that the audio stays on this computer.
+TEST_F(OnboardingWindowTest, WhereTheNoSettingsPaneNoteShowsNoSettingsPathDoes) {
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::de}) {
+        givenCoreChange(store(), [language](CoreStateSnapshot& s) { s.language = language; });
+        for (const bool recovery : {false, true}) {
+            show(1, recovery);
+            PermissionPage* page = view()->permissionPage();
+            auto text = [&](const char* key) {
+                return QString::fromStdString(L10n::trRaw(key, language).value());
+            };
+            auto shownLabels = [&](const QString& t) {
+                int n = 0;
+                for (const QLabel* label : page->findChildren<QLabel*>())
+                    n += label->isVisibleTo(page) && label->text() == t;
+                return n;
+            };
+            for (const S status : {S::idle, S::checking, S::granted, S::failed, S::needsAttention}) {
+                SCOPED_TRACE(std::to_string(int(status)) + (recovery ? " in recovery, " : ", ") +
+                             std::string(json::toRaw(language)));
+                givenCoreChange(store(),
+                                [&](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = status; });
+                QApplication::processEvents();
+                ASSERT_TRUE(page->noSettingsPaneNote()->isVisibleTo(page));
+                EXPECT_EQ(shownLabels(text("onboardingPermissionPathTitle")), 0);
+                EXPECT_EQ(shownLabels(text("onboardingPermissionPathDetail")), 0);
+                EXPECT_EQ(shownLabels(text("onboardingPermissionLocalNote")), 1);
+            }
+            if (language == AppLanguage::en && !recovery)
+                test::writeScreenshot("onboarding-permission-without-path",
+                                      *host.window(UIWindowKind::onboarding));
+            peer.send(M::CloseAllWindows{});
+            manual.runUntilIdle();
+        }
+    }
+}
+
 // The window grows with the page: a page whose actions wrap after it was placed (as the note
 // does at a fractional scale) keeps every control above the footer's line.
 TEST_F(OnboardingWindowTest, OnASilentlyDeniedMachineTestAndVerifyStaysAboveTheFooter) {

@@ -258,8 +258,46 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
     reduced.reduceTransparency = true;
     v.applyTheme(reduced);
     settle();
-    EXPECT_EQ(find<QLabel>("glassStatusText")->text(), text(L10nKey::settingsReduceTransparencyActiveStatus));
+    EXPECT_EQ(find<QLabel>("glassStatusText")->text(), text(L10nKey::settingsNoCompositorOpaqueStatus));
     EXPECT_FALSE(find("displayAccessibilityButton")->isEnabled()) << "no desktop settings address here";
+}
+
+// Surfaces are opaque here only because no compositor runs, and the row says so in every
+// language; a Display Settings button with no pane to open is disabled with the note beside it
+// that says why, as the volume keys' strip has; a desktop with an address has neither.
+TEST_F(TabsTest, WithoutACompositorTheGlassRowSaysWhySurfacesAreOpaqueAndTheDisabledButtonWhy) {
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::de, AppLanguage::ja}) {
+        SCOPED_TRACE(std::string(json::toRaw(language)));
+        givenCoreChange(store, [language](CoreStateSnapshot& s) { s.language = language; });
+        SettingsView& v = open(SettingsTab::appearance);
+        WindowTheme opaque;
+        opaque.mode = AppThemeMode::dark;
+        opaque.reduceTransparency = true;
+        v.applyTheme(opaque);
+        settle();
+        // Read from the table: a key missing there would read as its own name on both sides.
+        auto shipped = [language](const char* key) {
+            return QString::fromStdString(L10n::trRaw(key, language).value());
+        };
+        const QString status = find<QLabel>("glassStatusText")->text();
+        EXPECT_EQ(status, shipped("settingsNoCompositorOpaqueStatus"));
+        EXPECT_NE(status, text(L10nKey::settingsReduceTransparencyActiveStatus)) << "no such setting here";
+        QWidget* button = find("displayAccessibilityButton");
+        EXPECT_FALSE(button->isEnabled());
+        auto* note = find<QLabel>("displaySettingsNoSettingsPane");
+        ASSERT_NE(note, nullptr);
+        ASSERT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), shipped("settingsDisplayNoSettingsPane"));
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the whole note shows";
+        const QRect noteRect(note->mapTo(&v, QPoint()), note->size());
+        const QRect buttonRect(button->mapTo(&v, QPoint()), button->size());
+        EXPECT_FALSE(noteRect.intersects(buttonRect));
+        if (language == AppLanguage::en) test::writeScreenshot("settings-appearance-no-compositor", v);
+    }
+    env.displayAccessibilitySettingsURL = "x-desktop-settings://display";
+    open(SettingsTab::appearance);
+    EXPECT_TRUE(find("displayAccessibilityButton")->isEnabled());
+    EXPECT_FALSE(find("displaySettingsNoSettingsPane")->isVisible());
 }
 
 TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {

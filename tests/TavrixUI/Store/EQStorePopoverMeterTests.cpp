@@ -157,6 +157,43 @@ TEST_F(PopoverMeterFixture, OnlyTheCompactLayoutIsRefittedWhenAnApplicationStart
     }
 }
 
+// An engine that stops (its next meter tick) or a popover that closes clears the playing rows'
+// peaks: the compact layout, whose rows are the playing applications, is refitted once; the
+// expanded one lists the same rows as before and is not laid out again.
+TEST_F(PopoverMeterFixture, ClearingTheLivePeaksRefitsOnlyTheCompactLayout) {
+    enum class Way { engineStops, popoverCloses };
+    for (PopoverLayoutMode mode : {PopoverLayoutMode::compact, PopoverLayoutMode::expanded}) {
+        for (Way way : {Way::engineStops, Way::popoverCloses}) {
+            SCOPED_TRACE(std::string(mode == PopoverLayoutMode::compact ? "compact" : "expanded") +
+                         (way == Way::engineStops ? ", the engine stops" : ", the popover closes"));
+            givenCoreChange(store, [&](CoreStateSnapshot& s) {
+                s.popoverMode = mode;
+                s.engineState = EngineState::Active{"Desk", 48000, 0};
+            });
+            region->raiseSlotPeak(0, 0.5f);
+            store.setPopoverOpen(true);
+            dispatch.advance(1.0 / 30);
+            ASSERT_EQ(store.livePeakingAppKeys(), std::set<std::string>{"com.a"});
+
+            if (way == Way::engineStops) {
+                givenCoreChange(store, [](CoreStateSnapshot& s) { s.engineState = EngineState::Off{}; });
+                ASSERT_FALSE(store.livePeakingAppKeys().empty())
+                    << "cleared by the next tick, not the snapshot";
+                layoutChanges = 0;
+                dispatch.advance(1.0 / 30);
+            } else {
+                layoutChanges = 0;
+                store.setPopoverOpen(false);
+            }
+            EXPECT_TRUE(store.livePeakingAppKeys().empty());
+            EXPECT_EQ(layoutChanges, mode == PopoverLayoutMode::compact ? 1 : 0);
+            dispatch.advance(3.0);
+            EXPECT_EQ(layoutChanges, mode == PopoverLayoutMode::compact ? 1 : 0) << "cleared once";
+            store.setPopoverOpen(false);
+        }
+    }
+}
+
 TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDropsTheirPeaks) {
     test::givenCoreChange(store, [](CoreStateSnapshot& core) {
         core.mainTapAppKeys = {"__system__", "com.a"};

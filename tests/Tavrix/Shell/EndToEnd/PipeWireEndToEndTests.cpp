@@ -162,6 +162,24 @@ TEST_F(DesktopProgram, AfterTheDaemonRestartsProcessingResumesWithinThreeSeconds
     EXPECT_NEAR(processed.at100Hz, 0.0, tolerance);
 }
 
+// As at a login where the program starts a few seconds before the sound server.
+TEST_F(DesktopProgram, StartedBeforeTheDaemonItWaitsAndProcessesWithinThreeSecondsOfTheDaemonsSinks) {
+    pw->stop();
+    const auto launched = Clock::now();
+    const pid_t core = launchProcessing("PipeWire: no daemon answers; waiting for one");
+    ASSERT_FALSE(HasFailure());
+    std::this_thread::sleep_until(launched + 4s);
+    EXPECT_FALSE(waitForExit(core, 0ms)) << "the program still runs";
+
+    ASSERT_TRUE(pw->restart()) << pw->error();
+    const auto sinks = Clock::now();
+    playTones();
+    const Heard processed = listenAfterThreeSeconds("Speakers", sinks);
+    EXPECT_NEAR(processed.at1kHz, 6.0, tolerance) << log();
+    EXPECT_NEAR(processed.at100Hz, 0.0, tolerance);
+    EXPECT_FALSE(logHas("simulated machine")) << log();
+}
+
 TEST_F(DesktopProgram, StreamsThatAppearAndVanishAtOnceLeaveProcessingAsItWas) {
     playTones();
     const pid_t core = launchProcessing();

@@ -134,6 +134,44 @@ public:
         return result == AlreadyGrabbed;
     }
 
+    /// Whether the program that made `w` has handled every event sent to it before the call:
+    /// the toolkit answers a _NET_WM_PING as it reads it and hands the input it read on after
+    /// each pass over its events, so a second answer comes after the input read before the
+    /// first has been handled (a click's menu shown, its grabs taken).
+    bool handledEarlierEvents(Window w, std::chrono::seconds limit) {
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, StructureNotifyMask); // where the answers are sent
+        const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (int round = 0; round < 2; ++round) {
+            const long cookie = ++pings;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = w;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(ping);
+            event.xclient.data.l[1] = cookie;
+            event.xclient.data.l[2] = long(w);
+            XSendEvent(display, w, False, NoEventMask, &event);
+            XFlush(display);
+            const bool answered = waitUntil(
+                [&] {
+                    XEvent answer{};
+                    while (XCheckTypedWindowEvent(display, root, ClientMessage, &answer))
+                        if (answer.xclient.message_type == protocols &&
+                            answer.xclient.data.l[0] == long(ping) && answer.xclient.data.l[1] == cookie)
+                            return true;
+                    return false;
+                },
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                      std::chrono::steady_clock::now()));
+            if (!answered) return false;
+        }
+        return true;
+    }
+
     bool hasTopLevelWindow(pid_t pid) const {
         const auto windows = viewableWindowsOf(pid);
         return std::any_of(windows.begin(), windows.end(),
@@ -143,33 +181,39 @@ public:
     test::ScopedXvfb xvfb{"800x600x24"};
     Display* display = nullptr;
     std::vector<pid_t> tools;
+    long pings = 0;
 };
 
 TEST_F(TrayDesktop, BothIconsDockInTheTrayAtLaunchAndTheMixerMenuOpensTheMixer) {
     writeMixer(R"({"configVersion":2,"rules":{},"onboardingCompleted":true,"showEQMenuIcon":true})");
     const pid_t instance = launch({"--background"}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + xvfb.display()});
     std::map<Window, std::pair<int, int>> icons;
-    ASSERT_TRUE(waitUntil([&] { return (icons = dockedIcons(instance)).size() == 2; }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return (icons = dockedIcons(instance)).size() == 2; }, 60s))
         << icons.size() << " docked\n" << log();
     EXPECT_FALSE(logHas("no system tray"));
     EXPECT_EQ(standardError(instance).find("No Icon set"), std::string::npos) << "no icon was shown empty";
     ASSERT_TRUE(uiChildren(instance).empty()) << "a background launch shows no window";
 
-    const auto [x, y] = icons.begin()->second;  // the mixer item is made first
-    const auto rightClick = [&, x = x, y = y] {
+    const Window mixerIcon = icons.begin()->first; // the mixer item is made first
+    const auto rightClick = [&] {
+        // Where the host has the icon now: it lays its icons out again as they dock.
+        const auto [x, y] = dockedIcons(instance).at(mixerIcon);
         xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
     };
-    const auto menuHoldsTheKeyboard = [&] { return hasTopLevelWindow(instance) && keyboardIsGrabbed(); };
-    rightClick();
-    // Under a full sanitizer run a click can reach the icon before it takes clicks; only a click
-    // that opened nothing is repeated, since a second one would close an open menu.
-    if (!waitUntil(menuHoldsTheKeyboard, 10s) && !hasTopLevelWindow(instance)) rightClick();
-    ASSERT_TRUE(waitUntil(menuHoldsTheKeyboard, 20s)) << "the menu opened";
+    // A loaded machine can take many seconds to answer a click; one the program has read and not
+    // answered with a menu did not reach the icon, and only such a click is made again, since a
+    // second one would close an open menu.
+    for (int click = 0; click < 3 && !hasTopLevelWindow(instance); ++click) {
+        rightClick();
+        ASSERT_TRUE(handledEarlierEvents(mixerIcon, 120s)) << "the program answers";
+    }
+    ASSERT_TRUE(hasTopLevelWindow(instance)) << "the menu opened";
+    ASSERT_TRUE(keyboardIsGrabbed()) << "the menu holds the keyboard";
     // The first row that can be chosen is the mixer's.
     xdotool({"key", "Down", "Return"});
-    ASSERT_TRUE(waitUntil([&] { return !uiChildren(instance).empty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !uiChildren(instance).empty(); }, 60s));
     const pid_t ui = uiChildren(instance).front();
-    EXPECT_TRUE(waitUntil([&] { return hasTopLevelWindow(ui); }, 20s)) << "the mixer window is on the screen";
+    EXPECT_TRUE(waitUntil([&] { return hasTopLevelWindow(ui); }, 60s)) << "the mixer window is on the screen";
 }
 
 } // namespace

@@ -55,6 +55,34 @@ TEST(SnapWindows, TheBalanceSnapsOntoTheCentreOnlyFromBeyondEitherSidesThreshold
     }
 }
 
+// A scroll towards the centre that stops five points short of it (R10 down a notch) stays there
+// on the side it came from: the centre's window reaches only 0.03 towards that side (0.04 past
+// the centre), so R5 and L5 lie outside it, and the readout names them.
+TEST(SnapWindows, ABalanceScrollThatStopsFivePointsShortOfTheCentreStaysThere) {
+    struct Case {
+        double from, delta;
+        bool precise;
+        double expected;
+        const char* readout;
+    };
+    const Case cases[] = {
+        {0.1, -1, false, 0.05, "R5"},  {-0.1, 1, false, -0.05, "L5"}, {0.07, -3, true, 0.05, "R5"},
+        {-0.07, 3, true, -0.05, "L5"}, {0.15, -2, false, 0.05, "R5"}, {-0.15, 2, false, -0.05, "L5"},
+    };
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
+    L10n::clearBundleCache();
+    for (const Case& c : cases) {
+        CardStore f(0, c.from);
+        HapticPlayer haptics;
+        BalanceControl::scroll(f.store, c.delta, c.precise, false, haptics, 1);
+        EXPECT_NEAR(f.store.preset().effectiveBalance(), c.expected, 1e-12) << c.from << " by " << c.delta;
+        EXPECT_EQ(haptics.alignmentCount(), 0u) << c.from << " by " << c.delta;
+        EXPECT_EQ(BalanceControl::readoutText(f.store.preset().effectiveBalance(), AppLanguage::en),
+                  c.readout)
+            << c.from << " by " << c.delta;
+    }
+}
+
 TEST(SnapWindows, ThePreampSnapsOntoZeroWithinEitherSidesWindowAndFromBeyondATwentiethOfADecibel) {
     const test::ScrollCase cases[] = {
         {-0.7, 1, false, false, 0, true},      {-0.8, 1, false, false, -0.3, false}, {-0.2, 1, false, false, 0.3, false},   {0.7, -1, false, false, 0, true},     {0.8, -1, false, false, 0.3, false},

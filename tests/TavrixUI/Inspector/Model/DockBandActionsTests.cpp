@@ -231,3 +231,28 @@ TEST(DockBandActions, TheGainScrollSnapsOntoZeroFromAboveAndBelow) {
         EXPECT_EQ(haptics.alignmentCount(), c.tick ? 1u : 0u) << c.from << " by " << c.delta;
     }
 }
+
+// A scroll that overshoots zero lands on it while the overshoot keeps inside the far side's
+// window once rounded to the tenth: from above a target of -0.24 or -0.22 dB snaps as one of
+// -0.2...+0.2 does, and only a target that rounds to -0.3 dB stays past zero; below, the mirror.
+TEST(DockBandActions, AGainScrollThatOvershootsZeroWithinTheFarSidesWindowLandsOnIt) {
+    struct Case {
+        double from, delta;
+        bool precise;
+        double expected;
+        bool tick;
+    };
+    const Case cases[] = {
+        {0.27, -1, false, 0, true},     {0.26, -1, false, 0, true},    {0.1, -4, true, 0, true},
+        {0.25, -1, false, -0.3, false}, {0.6, -1, false, 0, true},     {0.5, -1, false, 0, true},
+        {0.4, -1, false, 0, true},      {0.12, -2, true, 0, true},     {-0.27, 1, false, 0, true},
+        {-0.1, 4, true, 0, true},       {-0.25, 1, false, 0.3, false}, {-0.4, 1, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        DockStore f({graphBand(FilterType::peaking, 1000, c.from)});
+        HapticPlayer haptics;
+        A::scroll(f.store, f.at(0).id, DockQuantity::gain, c.delta, c.precise, false, haptics, 1);
+        EXPECT_DOUBLE_EQ(f.at(0).gain, c.expected) << c.from << " by " << c.delta;
+        EXPECT_EQ(haptics.alignmentCount(), c.tick ? 1u : 0u) << c.from << " by " << c.delta;
+    }
+}
