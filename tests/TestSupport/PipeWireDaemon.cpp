@@ -138,22 +138,27 @@ void PipeWireDaemon::writeConfig() {
          "  default.clock.rate = "
       << std::lround(options_.rate) << "\n  default.clock.allowed-rates = [ " << std::lround(options_.rate)
       << " ]\n  default.clock.quantum = " << options_.quantum
-      << "\n  default.clock.min-quantum = 16\n  default.clock.max-quantum = 8192\n"
+      << "\n  default.clock.min-quantum = 16\n  default.clock.max-quantum = " << options_.quantumLimit
+      << "\n  default.clock.quantum-limit = " << options_.quantumLimit
+      << "\n"
          "  support.dbus = false\n  mem.allow-mlock = false\n}\n"
          "context.spa-libs = {\n  audio.convert.* = audioconvert/libspa-audioconvert\n"
          "  support.* = support/libspa-support\n}\n"
          "context.modules = [\n"
          "  { name = libpipewire-module-protocol-native }\n  { name = libpipewire-module-metadata }\n"
-         "  { name = libpipewire-module-spa-node-factory }\n  { name = libpipewire-module-client-node }\n"
-         "  { name = libpipewire-module-access }\n  { name = libpipewire-module-adapter }\n"
+         "  { name = libpipewire-module-spa-node-factory }\n"
+      << (options_.clientNodes ? "  { name = libpipewire-module-client-node }\n" : "")
+      << "  { name = libpipewire-module-access }\n  { name = libpipewire-module-adapter }\n"
          "  { name = libpipewire-module-link-factory }\n  { name = libpipewire-module-session-manager }\n"
          "]\n"
          "context.objects = [\n"
          "  { factory = spa-node-factory args = { factory.name = support.node.driver node.name = Dummy-Driver"
          " node.group = pipewire.dummy priority.driver = 20000 } }\n"
-         "  { factory = spa-node-factory args = { factory.name = support.node.driver node.name = Freewheel-Driver"
+         "  { factory = spa-node-factory args = { factory.name = support.node.driver node.name = "
+         "Freewheel-Driver"
          " priority.driver = 19000 node.group = pipewire.freewheel node.freewheel = true } }\n"
-      << sink("Speakers", positions.str(), 1000) << sink("Headphones", "FL FR ", 900)
+      << sink("Speakers", positions.str(), 1000)
+      << sink("Headphones", "FL FR ", 900)
       // A null sink is an Audio/Sink; as a source WirePlumber takes it only in the virtual class.
       << "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"Microphone\""
          " node.description = \"Microphone\" media.class = \"Audio/Source/Virtual\" audio.position = [ MONO ]"

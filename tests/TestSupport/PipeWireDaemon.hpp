@@ -20,6 +20,11 @@ struct PipeWireDaemonOptions {
     /// Off, the sinks carry no session or driver priority (as many a desktop's own do), so the
     /// session manager picks the default among any sinks alike.
     bool sinkPriorities = true;
+    /// Off, the daemon has no client-node factory, so it refuses every node a client makes itself
+    /// (filters and streams).
+    bool clientNodes = true;
+    /// The largest quantum the graph may run at (and may be forced to).
+    std::uint32_t quantumLimit = 8192;
 };
 
 class PipeWireDaemon {

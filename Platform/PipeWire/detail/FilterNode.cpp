@@ -18,6 +18,7 @@ const pw_filter_events& filterEvents() {
         pw_filter_events e{};
         e.version = PW_VERSION_FILTER_EVENTS;
         e.process = &FilterNode::process;
+        e.state_changed = &FilterNode::stateChanged;
         return e;
     }();
     return events;
@@ -55,7 +56,17 @@ FilterNode::FilterNode(ca::AudioObjectID device, Layout layout) : device_(device
 
 FilterNode::~FilterNode() { destroy(); }
 
+bool FilterNode::fits() const {
+    std::size_t in = 0, out = 0;
+    for (const auto& tap : layout_.taps)
+        in += tap.size();
+    for (const auto& sub : layout_.subs)
+        out += sub.size();
+    return in <= maxPorts && out <= maxPorts;
+}
+
 bool FilterNode::create(pw_core* core, const std::string& name, double rate) {
+    if (!fits()) return false;
     const std::string latency = std::to_string(layout_.maxFrames) + "/" + std::to_string(long(rate));
     pw_properties* props = pw_properties_new(PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION, "Tavrix",
                                              PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_NODE_LATENCY, latency.c_str(),
@@ -72,7 +83,10 @@ bool FilterNode::create(pw_core* core, const std::string& name, double rate) {
         for (std::size_t c = 0; c < layout_.subs[s].size(); ++c)
             outPorts_.push_back(addPort(filter_, PW_DIRECTION_OUTPUT,
                                         "out" + std::to_string(s) + "_" + layout_.subs[s][c], layout_.subs[s][c]));
-    if (pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
+    const auto refused = [](const void* port) { return port == nullptr; };
+    if (std::any_of(inPorts_.begin(), inPorts_.end(), refused) ||
+        std::any_of(outPorts_.begin(), outPorts_.end(), refused) ||
+        pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
         destroy();
         return false;
     }
@@ -90,29 +104,70 @@ void FilterNode::destroy() {
     waitIdle();
 }
 
+void FilterNode::stateChanged(void* data, pw_filter_state, pw_filter_state state, const char*) {
+    auto* self = static_cast<FilterNode*>(data);
+    if (state != PW_FILTER_STATE_ERROR || self->refused_) return;
+    self->refused_ = true;
+    if (self->askedFn_) self->askedFn_(self->askedData_);
+}
+
 std::uint32_t FilterNode::nodeID() const {
     if (!filter_) return 0;
     const std::uint32_t id = pw_filter_get_node_id(filter_);
     return id == SPA_ID_INVALID ? 0 : id;
 }
 
-void FilterNode::setProc(int slot, ca::IOProc fn, void* client) {
+void FilterNode::setProc(int slot, ca::IOProcID id, ca::IOProc fn, void* client) {
     Slot& s = slots_[slot];
-    s.on.store(false);
+    s.on.store(false, std::memory_order_seq_cst);
     waitIdle();
-    s.fn.store(fn);
-    s.client.store(client);
-    s.on.store(true);
+    s.asked.store(0);
+    s.fn.store(fn, std::memory_order_relaxed);
+    s.client.store(client, std::memory_order_relaxed);
+    s.id.store(id, std::memory_order_relaxed);
+    // Releases the three above to the call that sees it on.
+    s.on.store(true, std::memory_order_seq_cst);
 }
 
 void FilterNode::clearProc(int slot) {
-    slots_[slot].on.store(false);
+    slots_[slot].on.store(false, std::memory_order_seq_cst);
     waitIdle();
 }
 
 void FilterNode::waitIdle() const {
     if (dataThread_.load() == static_cast<unsigned long>(pthread_self())) return;
-    while (inFlight_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    while (inFlight_.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+}
+
+namespace {
+// The filter whose procedures this thread is calling now.
+thread_local FilterNode* insideFilter = nullptr;
+} // namespace
+
+bool FilterNode::askFromInside(ca::AudioObjectID device, ca::IOProcID id, bool destroy) noexcept {
+    FilterNode* self = insideFilter;
+    if (!self || self->device_ != device || id == 0) return false;
+    for (auto& s : self->slots_) {
+        if (s.id.load(std::memory_order_relaxed) != id) continue;
+        s.on.store(false, std::memory_order_seq_cst);
+        if (destroy)
+            s.asked.store(2);
+        else {
+            int none = 0;
+            s.asked.compare_exchange_strong(none, 1);
+        }
+        if (self->askedFn_) self->askedFn_(self->askedData_);
+        return true;
+    }
+    return false;
+}
+
+std::vector<FilterNode::Asked> FilterNode::takeAsked() {
+    std::vector<Asked> asked;
+    for (auto& s : slots_)
+        if (const int a = s.asked.exchange(0)) asked.push_back({s.id.load(), a == 2});
+    return asked;
 }
 
 // PipeWire's own functions carry no effect attributes; these do not allocate, lock or block.
@@ -129,13 +184,34 @@ void FilterNode::process(void* data, spa_io_position* position) noexcept TAVRIX_
 }
 
 void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
-    inFlight_.fetch_add(1, std::memory_order_acq_rel);
+    inFlight_.fetch_add(1, std::memory_order_seq_cst);
     const std::uint32_t chunk = std::max<std::uint32_t>(1, layout_.maxFrames);
-    const std::size_t inPorts = inPorts_.size(), outPorts = outPorts_.size();
-    float* in[64] = {};
-    float* out[64] = {};
-    for (std::size_t p = 0; p < inPorts && p < 64; ++p) in[p] = static_cast<float*>(pw_filter_get_dsp_buffer(inPorts_[p], frames));
-    for (std::size_t p = 0; p < outPorts && p < 64; ++p) out[p] = static_cast<float*>(pw_filter_get_dsp_buffer(outPorts_[p], frames));
+    const std::size_t inPorts = std::min(inPorts_.size(), maxPorts),
+                      outPorts = std::min(outPorts_.size(), maxPorts);
+    float* in[maxPorts] = {};
+    float* out[maxPorts] = {};
+    pw_buffer* inBuf[maxPorts] = {};
+    pw_buffer* outBuf[maxPorts] = {};
+    // The clock's count never runs past the end of a port's buffer.
+    const auto take = [&frames](void* port, pw_buffer*& buf) -> float* {
+        buf = pw_filter_dequeue_buffer(port);
+        if (!buf || !buf->buffer || buf->buffer->n_datas == 0 || !buf->buffer->datas[0].data) return nullptr;
+        frames = std::min<std::uint32_t>(frames, buf->buffer->datas[0].maxsize / sizeof(float));
+        return static_cast<float*>(buf->buffer->datas[0].data);
+    };
+    for (std::size_t p = 0; p < inPorts; ++p)
+        in[p] = take(inPorts_[p], inBuf[p]);
+    for (std::size_t p = 0; p < outPorts; ++p)
+        out[p] = take(outPorts_[p], outBuf[p]);
+    for (std::size_t p = 0; p < outPorts; ++p)
+        if (out[p] && outBuf[p]->buffer->datas[0].chunk) {
+            spa_chunk* c = outBuf[p]->buffer->datas[0].chunk;
+            c->offset = 0;
+            c->size = frames * std::uint32_t(sizeof(float));
+            c->stride = sizeof(float);
+            c->flags = 0;
+        }
+    insideFilter = this;
 
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t n = std::min(chunk, frames - done);
@@ -144,7 +220,7 @@ void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
             float* dst = inData_[t].data();
             for (std::size_t c = 0; c < ch; ++c) {
                 const std::size_t p = tapFirst_[t] + c;
-                const float* src = p < 64 ? in[p] : nullptr;
+                const float* src = p < maxPorts ? in[p] : nullptr;
                 for (std::uint32_t f = 0; f < n; ++f) dst[f * ch + c] = src ? src[done + f] : 0.0f;
             }
             inBuffers_[t].dataByteSize = std::uint32_t(n * ch * sizeof(float));
@@ -155,7 +231,7 @@ void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
         const ca::AudioTimeStamp later{sampleTime_ + n, std::uint64_t(sampleTime_ + n), 1.0};
         bool called = false;
         for (auto& slot : slots_) {
-            if (!slot.on.load(std::memory_order_acquire)) continue;
+            if (!slot.on.load(std::memory_order_seq_cst)) continue;
             const ca::IOProc fn = slot.fn.load(std::memory_order_relaxed);
             if (fn) fn(device_, &now, &inList_, &now, &outList_, &later, slot.client.load(std::memory_order_relaxed));
             called = true;
@@ -165,7 +241,7 @@ void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
             const float* src = outData_[s].data();
             for (std::size_t c = 0; c < ch; ++c) {
                 const std::size_t p = subFirst_[s] + c;
-                float* dst = p < 64 ? out[p] : nullptr;
+                float* dst = p < maxPorts ? out[p] : nullptr;
                 if (!dst) continue;
                 for (std::uint32_t f = 0; f < n; ++f) dst[done + f] = called ? src[f * ch + c] : 0.0f;
             }
@@ -173,7 +249,12 @@ void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
         sampleTime_ += n;
         done += n;
     }
-    inFlight_.fetch_sub(1, std::memory_order_acq_rel);
+    insideFilter = nullptr;
+    for (std::size_t p = 0; p < inPorts; ++p)
+        if (inBuf[p]) pw_filter_queue_buffer(inPorts_[p], inBuf[p]);
+    for (std::size_t p = 0; p < outPorts; ++p)
+        if (outBuf[p]) pw_filter_queue_buffer(outPorts_[p], outBuf[p]);
+    inFlight_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 #if defined(__clang__)

@@ -44,7 +44,37 @@ const pw_link_events& linkEvents() {
     return events;
 }
 
+const pw_proxy_events& linkProxyEvents() {
+    static const pw_proxy_events events = [] {
+        pw_proxy_events e{};
+        e.version = PW_VERSION_PROXY_EVENTS;
+        e.bound = [](void* data, std::uint32_t) { static_cast<OwnLink*>(data)->bound = true; };
+        e.removed = [](void* data) {
+            auto* link = static_cast<OwnLink*>(data);
+            if (!link->bound) link->refused = true;
+        };
+        e.error = [](void* data, int, int, const char*) { static_cast<OwnLink*>(data)->refused = true; };
+        return e;
+    }();
+    return events;
+}
+
+const pw_proxy_events& holdEvents() {
+    static const pw_proxy_events events = [] {
+        pw_proxy_events e{};
+        e.version = PW_VERSION_PROXY_EVENTS;
+        e.error = [](void* data, int, int, const char*) {
+            auto* hold = static_cast<Hold*>(data);
+            hold->graph->onHoldRefused(*hold);
+        };
+        return e;
+    }();
+    return events;
+}
+
 constexpr auto linkPatience = std::chrono::milliseconds(1500);
+// An aggregate whose links failed on so many new nodes in a row keeps the failed ones as they are.
+constexpr int linkAttempts = 4;
 
 } // namespace
 
@@ -141,6 +171,7 @@ ca::OSStatus Graph::createIOProcID(ca::AudioObjectID device, ca::IOProc proc, vo
 }
 
 ca::OSStatus Graph::destroyIOProcID(ca::AudioObjectID device, ca::IOProcID id) {
+    if (FilterNode::askFromInside(device, id, true)) return ca::status::ok;
     if (ca::OSStatus s = stopDevice(device, id); s != ca::status::ok && s != ca::status::notRunning) return s;
     LoopLock loop(loop_);
     Lock state(mutex_);
@@ -165,36 +196,68 @@ ca::OSStatus Graph::startDevice(ca::AudioObjectID device, ca::IOProcID id) {
     if (ca::OSStatus s = findProc(device, id, g, p)) return s;
     if (!clockOf(*g) || !core_ || lost_) return ca::status::notRunning;
     const bool wasStarted = g->started();
+    if (!wasStarted && !g->autoStart && !startFilter(*g)) return ca::status::unspecified;
     p->started = true;
-    if (g->filter) g->filter->setProc(p->slot, p->fn, p->client);
-    if (!wasStarted) {
-        g->idle = g->autoStart;
-        if (!g->idle) startFilter(*g);
-    }
+    if (g->filter) g->filter->setProc(p->slot, p->id, p->fn, p->client);
+    if (!wasStarted) g->idle = g->autoStart;
     refresh();
     reconcile();
     return ca::status::ok;
 }
 
 ca::OSStatus Graph::stopDevice(ca::AudioObjectID device, ca::IOProcID id) {
+    // From inside the procedure neither lock is taken: the loop thread may be destroying a filter,
+    // which waits for this very call to end.
+    if (FilterNode::askFromInside(device, id, false)) return ca::status::ok;
     LoopLock loop(loop_);
     Lock state(mutex_);
     Aggregate* g = nullptr;
     Proc* p = nullptr;
     if (ca::OSStatus s = findProc(device, id, g, p)) return s;
-    p->started = false;
-    if (g->filter) g->filter->clearProc(p->slot);
-    if (!g->started()) {
-        stopFilter(*g);
-        g->idle = false;
-    }
+    stopProc(*g, *p);
     refresh();
     reconcile();
     return ca::status::ok;
 }
 
-void Graph::startFilter(Aggregate& g) {
-    if (g.filter || !core_) return;
+void Graph::stopProc(Aggregate& g, Proc& p) {
+    p.started = false;
+    if (g.filter) g.filter->clearProc(p.slot);
+    if (!g.started()) {
+        stopFilter(g);
+        g.idle = false;
+    }
+}
+
+void Graph::takeAsked(Aggregate& g) {
+    if (!g.filter) return;
+    if (g.filter->refused() && core_ && !lost_) {
+        // As a device that stops by itself: its procedures are stopped and it reads not running.
+        log("the daemon refused the node of aggregate " + g.uid + "; its procedures are stopped");
+        for (auto& p : g.procs)
+            if (p.started) stopProc(g, p);
+        return;
+    }
+    for (const auto& asked : g.filter->takeAsked()) {
+        auto p =
+            std::find_if(g.procs.begin(), g.procs.end(), [&](const Proc& x) { return x.id == asked.id; });
+        if (p == g.procs.end()) continue;
+        if (p->started) stopProc(g, *p);
+        if (asked.destroy) g.procs.erase(p);
+    }
+}
+
+void Graph::takeAsked() {
+    Lock state(mutex_);
+    for (auto& g : aggregates_)
+        takeAsked(*g);
+    refresh();
+    reconcile();
+}
+
+bool Graph::startFilter(Aggregate& g) {
+    if (g.filter) return true;
+    if (!core_) return false;
     FilterNode::Layout layout;
     layout.maxFrames = std::max<std::uint32_t>(16, g.bufferFrames);
     g.filterTaps.clear();
@@ -211,22 +274,35 @@ void Graph::startFilter(Aggregate& g) {
                                                                     : n->positions));
         }
     auto filter = std::make_shared<FilterNode>(g.id, std::move(layout));
+    if (!filter->fits()) {
+        log("aggregate " + g.uid + " has more channels than its node carries (" +
+            std::to_string(FilterNode::maxPorts) + " inputs and as many outputs)");
+        return false;
+    }
     const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".aggregate." + std::to_string(++ownNodeCount_);
+    filter->onAsked(&Graph::signalAsked, this);
     if (!filter->create(core_, name, graphRate())) {
         log("could not create the node of aggregate " + g.uid);
-        return;
+        return false;
     }
     for (const auto& p : g.procs)
-        if (p.started) filter->setProc(p.slot, p.fn, p.client);
+        if (p.started) filter->setProc(p.slot, p.id, p.fn, p.client);
     g.filter = std::move(filter);
+    return true;
+}
+
+void Graph::signalAsked(void* graph) {
+    auto* g = static_cast<Graph*>(graph);
+    pw_loop_signal_event(pw_thread_loop_get_loop(g->loop_), g->askedEvent_);
 }
 
 const std::string& Graph::holdFor(const Tap& t) {
     std::string positions = "[ ";
     for (const auto& c : channelNames(t.positions)) positions += c + " ";
     positions += "]";
+    static const std::string none;
     Hold& hold = holds_[positions];
-    if (hold.proxy) return hold.name;
+    if (hold.proxy) return hold.refused ? none : hold.name;
     // A sink of our own that the tapped streams move to, so they leave their own sink: it dies with
     // our connection, and the session manager then links them back where they were.
     const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++ownNodeCount_);
@@ -240,8 +316,16 @@ const std::string& Graph::holdFor(const Tap& t) {
     auto* proxy = static_cast<pw_proxy*>(
         pw_core_create_object(core_, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);
+    if (!proxy) {
+        // Named nowhere, so the streams stay where they play rather than name a node that is not.
+        log("could not make the sink that holds muted streams");
+        holds_.erase(positions);
+        return none;
+    }
+    hold.graph = this;
     hold.proxy = proxy;
     hold.name = name;
+    pw_proxy_add_listener(proxy, &hold.listener, &holdEvents(), &hold);
     return hold.name;
 }
 
@@ -249,9 +333,25 @@ bool Graph::isHold(const std::string& nodeName) const {
     return std::any_of(holds_.begin(), holds_.end(), [&](const auto& h) { return h.second.name == nodeName; });
 }
 
+void Graph::dropHold(Hold& hold) {
+    if (!hold.proxy) return;
+    spa_hook_remove(&hold.listener);
+    pw_proxy_destroy(hold.proxy);
+    hold.proxy = nullptr;
+}
+
+void Graph::onHoldRefused(Hold& hold) {
+    Lock state(mutex_);
+    if (hold.refused) return;
+    hold.refused = true;
+    log("the daemon refused the sink that holds muted streams (" + hold.name +
+        "); they stay where they play");
+    reconcile();
+}
+
 void Graph::dropHolds() {
     for (auto& [layout, hold] : holds_)
-        if (hold.proxy) pw_proxy_destroy(hold.proxy);
+        dropHold(hold);
     holds_.clear();
     heldBy_.clear();
     releasing_.clear();
@@ -293,7 +393,9 @@ void Graph::armRelease(std::chrono::steady_clock::time_point now) {
 }
 
 void Graph::dropLink(OwnLink& link) {
+    if (!link.proxy) return;
     spa_hook_remove(&link.listener);
+    spa_hook_remove(&link.proxyListener);
     pw_proxy_destroy(link.proxy);
     link.proxy = nullptr;
 }
@@ -304,30 +406,60 @@ void Graph::checkLinks() {
     const auto now = std::chrono::steady_clock::now();
     bool waiting = false;
     std::set<Aggregate*> renew;
+    const auto touching = [&](const std::pair<std::uint32_t, std::uint32_t>& key) {
+        std::vector<Aggregate*> found;
+        for (auto& g : aggregates_)
+            for (std::uint32_t port : {key.first, key.second})
+                if (auto p = ports_.find(port);
+                    g->filter && p != ports_.end() && p->second.node == g->filter->nodeID())
+                    found.push_back(g.get());
+        return found;
+    };
     for (auto it = ourLinks_.begin(); it != ourLinks_.end();) {
         OwnLink& l = *it->second;
-        if (l.state != PW_LINK_STATE_PAUSED && l.state != PW_LINK_STATE_ACTIVE) waiting = true;
-        // A link between nodes that do not run yet rests in init: nothing is wrong with it.
+        const bool fine = l.state == PW_LINK_STATE_PAUSED || l.state == PW_LINK_STATE_ACTIVE;
+        if (fine)
+            for (Aggregate* g : touching(it->first))
+                g->linkRenewals = 0;
+        if (!fine && !l.gaveUp) waiting = true;
+        // A link between nodes that do not run yet rests in init once made: nothing is wrong with
+        // it. One the daemon refused at creation, or has not made, rests in init too.
         const bool settling = l.state == PW_LINK_STATE_NEGOTIATING || l.state == PW_LINK_STATE_ALLOCATING ||
-                              l.state == PW_LINK_STATE_ERROR;
-        if (!settling || now - l.made < linkPatience) {
+                              l.state == PW_LINK_STATE_ERROR || l.refused || !l.bound;
+        if (fine || l.gaveUp || !settling || now - l.made < linkPatience) {
             ++it;
             continue;
         }
-        log("the link of port " + std::to_string(it->first.first) + " to port " + std::to_string(it->first.second) +
-            " stayed " + pw_link_state_as_string(l.state) + "; making it again");
+        const std::string which = "the link of port " + std::to_string(it->first.first) + " to port " +
+                                  std::to_string(it->first.second);
+        const std::string how = l.refused  ? "was refused"
+                                : !l.bound ? "was not made"
+                                           : std::string("stayed ") + pw_link_state_as_string(l.state);
+        const auto aggregates = touching(it->first);
+        const auto spent = std::find_if(aggregates.begin(), aggregates.end(),
+                                        [](const Aggregate* g) { return g->linkRenewals >= linkAttempts; });
+        if (spent != aggregates.end()) {
+            // Failed for good: said once, and not made again while it is wanted.
+            log(which + " " + how + " after " + std::to_string(linkAttempts) + " new nodes of aggregate " +
+                (*spent)->uid + "; leaving it");
+            dropLink(l);
+            l.gaveUp = true;
+            ++it;
+            continue;
+        }
+        log(which + " " + how + "; making it again");
         // Once a link has hung, the filter's own ports on it may never get buffers again.
-        for (auto& g : aggregates_)
-            for (std::uint32_t port : {it->first.first, it->first.second})
-                if (auto p = ports_.find(port); g->filter && p != ports_.end() && p->second.node == g->filter->nodeID())
-                    renew.insert(g.get());
+        renew.insert(aggregates.begin(), aggregates.end());
         dropLink(l);
         boundLinks_.erase(it->first);
         it = ourLinks_.erase(it);
     }
     for (Aggregate* g : renew) {
-        g->filter->destroy();
-        g->filter.reset();
+        takeAsked(*g);
+        if (!g->filter) continue;
+        ++g->linkRenewals;
+        // Retired, not destroyed: the streams linked to it keep playing until the new one has them.
+        stopFilter(*g);
         startFilter(*g);
     }
     reconcile();
@@ -349,7 +481,7 @@ void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t
         return;
     }
     if (ours != ourLinks_.end()) {
-        if (!boundLinks_.count(key)) return; // still being made
+        if (ours->second->gaveUp || !boundLinks_.count(key)) return; // left for good, or still being made
         // It was made and is gone (a port went): make it again.
         dropLink(*ours->second);
         ourLinks_.erase(ours);
@@ -368,6 +500,7 @@ void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t
     link->proxy = proxy;
     link->made = std::chrono::steady_clock::now();
     pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &link->listener, &linkEvents(), link.get());
+    pw_proxy_add_listener(proxy, &link->proxyListener, &linkProxyEvents(), link.get());
     ourLinks_[key] = std::move(link);
     timespec check{0, 500'000'000};
     pw_loop_update_timer(pw_thread_loop_get_loop(loop_), linksTimer_, &check, nullptr, false);
@@ -483,7 +616,12 @@ void Graph::reconcile() {
             ++it;
             continue;
         }
-        if (it->second.proxy) pw_proxy_destroy(it->second.proxy);
+        // A refused one stays, so it is not asked for again under a new name at every change.
+        if (it->second.refused) {
+            ++it;
+            continue;
+        }
+        dropHold(it->second);
         it = holds_.erase(it);
     }
     armRelease(now);

@@ -221,7 +221,9 @@ ca::OSStatus Graph::writeVolume(Node& n, std::optional<float> scalar, std::optio
     if (device && n.profileDevice >= 0)
         for (const auto& r : device->routes)
             if (r.device == n.profileDevice && r.output == n.isSink()) route = &r;
+    // The daemon refuses a write without the permission to; said at once rather than answered ok.
     if (route && device->proxy) {
+        if (!PW_PERM_IS_W(device->permissions)) return ca::status::permissionDenied;
         spa_pod_frame f;
         spa_pod_builder_push_object(&b, &f, SPA_TYPE_OBJECT_ParamRoute, SPA_PARAM_Route);
         spa_pod_builder_add(&b, SPA_PARAM_ROUTE_index, SPA_POD_Int(route->index), SPA_PARAM_ROUTE_device,
@@ -235,6 +237,7 @@ ca::OSStatus Graph::writeVolume(Node& n, std::optional<float> scalar, std::optio
         return ca::status::ok;
     }
     if (!n.proxy) return ca::status::badObject;
+    if (!PW_PERM_IS_W(n.permissions)) return ca::status::permissionDenied;
     pw_node_set_param(reinterpret_cast<pw_node*>(n.proxy), SPA_PARAM_Props, 0, props());
     return ca::status::ok;
 }

@@ -497,6 +497,7 @@ ca::OSStatus Graph::setPropertyData(ca::AudioObjectID o, const ca::PropertyAddre
         Node* n = deviceNode(std::get<std::uint32_t>(v));
         if (!n || (output ? !n->isSink() : !n->isSource())) return ca::status::badDevice;
         if (!defaultMetadata_) return ca::status::notRunning;
+        if (!PW_PERM_IS_W(defaultMetadataPermissions_)) return ca::status::permissionDenied;
         // As a desktop mixer does: the configured default, which the session manager then follows.
         const std::string value = nlohmann::json{{"name", n->name}}.dump();
         pw_metadata_set_property(reinterpret_cast<pw_metadata*>(defaultMetadata_), 0,

@@ -38,9 +38,9 @@ std::string jsonName(const char* value) {
 
 /// The C callbacks, each forwarding to its object.
 struct Callbacks {
-    static void global(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
-                       const spa_dict* props) {
-        static_cast<Graph*>(data)->onGlobal(id, type, props);
+    static void global(void* data, std::uint32_t id, std::uint32_t permissions, const char* type,
+                       std::uint32_t, const spa_dict* props) {
+        static_cast<Graph*>(data)->onGlobal(id, type, props, permissions);
     }
     static void globalRemove(void* data, std::uint32_t id) { static_cast<Graph*>(data)->onGlobalRemoved(id); }
     static void coreDone(void* data, std::uint32_t id, int seq) { static_cast<Graph*>(data)->onCoreDone(id, seq); }
@@ -87,6 +87,7 @@ struct Callbacks {
         }
     }
     static void checkLinks(void* data, std::uint64_t) { static_cast<Graph*>(data)->checkLinks(); }
+    static void asked(void* data, std::uint64_t) { static_cast<Graph*>(data)->takeAsked(); }
     static void release(void* data, std::uint64_t) {
         auto* g = static_cast<Graph*>(data);
         Graph::Lock state(g->mutex_);
@@ -165,6 +166,7 @@ Graph::Graph(LogSink log) : log_(std::move(log)), ownPID_(std::int32_t(::getpid(
     defaultsTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkDefaults, this);
     linksTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkLinks, this);
     releaseTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::release, this);
+    askedEvent_ = pw_loop_add_event(pw_thread_loop_get_loop(loop_), Callbacks::asked, this);
     ownProcessID_ = newID();
     pw_thread_loop_start(loop_);
 }
@@ -196,6 +198,7 @@ Graph::~Graph() {
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), defaultsTimer_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), linksTimer_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), releaseTimer_);
+    pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), askedEvent_);
     pw_context_destroy(context_);
     pw_thread_loop_destroy(loop_);
 }
@@ -315,8 +318,16 @@ void Graph::onCoreError(std::uint32_t id, int res, const char* message) {
     // -ENOENT answers our removal of an object the daemon already removed.
     if (res == -ENOENT) return;
     if (id != PW_ID_CORE) {
+        const auto now = std::chrono::steady_clock::now();
+        ++objectErrors_;
+        if (objectErrorLogged_ && now - *objectErrorLogged_ < std::chrono::minutes(1)) return;
         log("error on object " + std::to_string(id) + ": " + spa_strerror(res) +
-            (message ? std::string(" (") + message + ")" : ""));
+            (message ? std::string(" (") + message + ")" : "") +
+            (objectErrors_ > 1
+                 ? "; " + std::to_string(objectErrors_) + " errors on objects since the last line"
+                 : ""));
+        objectErrors_ = 0;
+        objectErrorLogged_ = now;
         return;
     }
     log(std::string("error: ") + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));
@@ -349,7 +360,7 @@ void Graph::onServiceLost() {
     pw_loop_update_timer(pw_thread_loop_get_loop(loop_), reconnectTimer_, &soon, nullptr, false);
 }
 
-void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) {
+void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props, std::uint32_t permissions) {
     const std::string t = type ? type : "";
     Lock state(mutex_);
     if (t == PW_TYPE_INTERFACE_Node) {
@@ -364,6 +375,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         n->clientID = number(props, PW_KEY_CLIENT_ID);
         n->serial = std::strtoull(text(props, PW_KEY_OBJECT_SERIAL).c_str(), nullptr, 10);
         n->deviceID = number(props, PW_KEY_DEVICE_ID);
+        n->permissions = permissions;
         if (n->isDevice()) {
             n->object = newID();
             n->stream = newID();
@@ -404,6 +416,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         d->api = text(props, PW_KEY_DEVICE_API);
         d->bus = text(props, PW_KEY_DEVICE_BUS);
         d->formFactor = text(props, PW_KEY_DEVICE_FORM_FACTOR);
+        d->permissions = permissions;
         d->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, 0));
         if (d->proxy) {
             pw_device_add_listener(reinterpret_cast<pw_device*>(d->proxy), &d->listener, &deviceEvents(), d.get());
@@ -413,6 +426,7 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         devices_[id] = std::move(d);
     } else if (t == PW_TYPE_INTERFACE_Metadata) {
         const std::string name = text(props, PW_KEY_METADATA_NAME);
+        if (name == "default") defaultMetadataPermissions_ = permissions;
         state.unlock();
         bindMetadata(id, name);
         state.lock();

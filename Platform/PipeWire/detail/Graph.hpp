@@ -58,6 +58,7 @@ struct Node {
     std::string targetObject, nodeTarget;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
+    std::uint32_t permissions = PW_PERM_ALL; // ours on it, as the registry tells
     bool running = false;
     std::vector<std::uint32_t> subscribed; // the params we follow, those the node lets us read
     std::vector<std::uint32_t> positions; // SPA channel ids
@@ -78,9 +79,12 @@ struct Node {
 /// A link we made, with the state the daemon last reported for it.
 struct OwnLink {
     pw_proxy* proxy = nullptr;
-    spa_hook listener{};
+    spa_hook listener{}, proxyListener{};
     pw_link_state state = PW_LINK_STATE_INIT;
     std::chrono::steady_clock::time_point made;
+    bool bound = false;   // the daemon made it
+    bool refused = false; // the daemon answered its creation with an error
+    bool gaveUp = false;  // failed for good: not made again while wanted
 };
 
 struct Port {
@@ -118,6 +122,7 @@ struct Device {
     std::uint32_t id = 0;
     std::string api, bus, formFactor;
     std::vector<Route> routes;
+    std::uint32_t permissions = PW_PERM_ALL;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
 };
@@ -152,6 +157,7 @@ struct Aggregate {
     std::shared_ptr<FilterNode> filter;
     std::vector<std::string> filterTaps; // the tap UIDs of the filter's inputs, in order
     std::vector<std::string> filterSubs; // the sub-device UIDs of its outputs, in order
+    int linkRenewals = 0;                // new nodes made in a row for links of it that failed
 
     bool started() const {
         for (const auto& p : procs)
@@ -162,8 +168,11 @@ struct Aggregate {
 
 /// A sink of ours that muted streams play to, off their own sink.
 struct Hold {
+    Graph* graph = nullptr;
     pw_proxy* proxy = nullptr;
+    spa_hook listener{};
     std::string name;
+    bool refused = false; // the daemon did not make it: named nowhere, and not asked for again
 };
 
 struct Registration {
@@ -215,6 +224,9 @@ public:
 
     StreamIdentitySink identities; // set before connect
 
+    /// The daemon answered a hold's creation with an error (loop thread).
+    void onHoldRefused(Hold& hold);
+
 private:
     using Lock = std::unique_lock<std::mutex>;
     friend struct Callbacks;
@@ -222,7 +234,8 @@ private:
     // Connection (Graph.cpp), on the loop thread.
     bool openCore();
     void closeCore();
-    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);
+    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props,
+                  std::uint32_t permissions = PW_PERM_ALL);
     void onGlobalRemoved(std::uint32_t id);
     void onCoreError(std::uint32_t id, int res, const char* message);
     void onCoreDone(std::uint32_t id, int seq);
@@ -294,11 +307,18 @@ private:
     // streams' targets.
     void reconcile();
     ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
-    void startFilter(Aggregate& g);
+    /// False when the aggregate's node could not be made.
+    bool startFilter(Aggregate& g);
     void stopFilter(Aggregate& g);
+    void stopProc(Aggregate& g, Proc& p);
+    /// Carries out the stops and destroys asked from inside the procedures (loop thread).
+    void takeAsked();
+    void takeAsked(Aggregate& g);
+    static void signalAsked(void* graph);
     /// The hold of the tap's channel layout, made when first asked for.
     const std::string& holdFor(const Tap& t);
     bool isHold(const std::string& nodeName) const;
+    void dropHold(Hold& hold);
     void dropHolds();
     /// Destroys the retired nodes whose time is up, and arms the release timer for what waits.
     void retireDue(std::chrono::steady_clock::time_point now);
@@ -325,7 +345,9 @@ private:
     spa_source* defaultsTimer_ = nullptr;
     spa_source* linksTimer_ = nullptr;
     spa_source* releaseTimer_ = nullptr;
+    spa_source* askedEvent_ = nullptr;
     std::uint32_t defaultMetadataID_ = 0;
+    std::uint32_t defaultMetadataPermissions_ = PW_PERM_ALL; // ours on it: a write it refuses fails at once
     int defaultChecks_ = 0;
     int syncSeq_ = 0;
     bool synced_ = false;
@@ -378,6 +400,10 @@ private:
     ca::AudioObjectID nextID_ = 32;
     ca::IOProcID nextProcID_ = 1;
     int ownNodeCount_ = 0;
+    // Errors on objects other than the core (links racing streams that just ended come by the
+    // thousand): one line a minute at most, with the count since the last.
+    int objectErrors_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> objectErrorLogged_;
 };
 
 } // namespace tavrix::pipewire::detail

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace tavrix::test {
 namespace {
@@ -129,6 +130,50 @@ TEST_F(PipeWireDevices, volumeAndMuteChangeBothWaysAsTheDesktopMixerShowsThem) {
     daemon->run({"pw-cli", "set-param", std::to_string(daemon->nodeID("Speakers")), "Props", "{ mute = false }"});
     ASSERT_TRUE(muteCalls.calledAfter(muted));
     EXPECT_EQ(read<std::uint32_t>(*hw, speakers, sel::mute, ca::scope::output), 0u);
+}
+
+// Our connection's permissions on an object taken away and given back without the right to write.
+class PipeWireRefusals : public PipeWireTest {
+protected:
+    void readOnly(std::uint32_t object) {
+        setOurPermissions(object, {"0", "0500"});
+    } // none, then read and execute
+};
+
+// Writes the daemon would refuse fail at once, with the status for a refusal, and change nothing.
+TEST_F(PipeWireRefusals, aVolumeOrMuteOfASinkWeMayNotWriteFails) {
+    readOnly(daemon->nodeID("Speakers"));
+    const ca::PropertyAddress volume{sel::volumeScalar, ca::scope::output, ca::mainElement};
+    const ca::PropertyAddress mute{sel::mute, ca::scope::output, ca::mainElement};
+    ASSERT_TRUE(eventually([&] {
+        const ca::AudioObjectID speakers = deviceByUID(*hw, "Speakers");
+        return speakers != ca::noObject && hw->hasProperty(speakers, volume) &&
+               hw->setPropertyData(speakers, volume, 0.5f) == ca::status::permissionDenied;
+    })) << "the write was answered "
+        << hw->setPropertyData(deviceByUID(*hw, "Speakers"), volume, 0.5f);
+    const ca::AudioObjectID speakers = deviceByUID(*hw, "Speakers");
+    EXPECT_EQ(hw->setPropertyData(speakers, mute, std::uint32_t(1)), ca::status::permissionDenied);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string props =
+        daemon->run({"pw-cli", "enum-params", std::to_string(daemon->nodeID("Speakers")), "Props"});
+    EXPECT_EQ(props.find("Float 0.125"), std::string::npos) << props;
+    EXPECT_NEAR(read<float>(*hw, speakers, sel::volumeScalar, ca::scope::output).value_or(-1), 1.0f, 1e-4);
+    EXPECT_EQ(read<std::uint32_t>(*hw, speakers, sel::mute, ca::scope::output), 0u);
+}
+
+TEST_F(PipeWireRefusals, theDefaultOutputFailsWhereWeMayNotWriteTheDefaultMetadata) {
+    const std::uint32_t metadata = globalID("Metadata", "metadata.name", "default");
+    ASSERT_NE(metadata, 0u);
+    readOnly(metadata);
+    ASSERT_TRUE(eventually([&] {
+        return hw->setPropertyData(ca::systemObject, {sel::defaultOutputDevice},
+                                   std::uint32_t(deviceByUID(*hw, "Headphones"))) ==
+               ca::status::permissionDenied;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(daemon->defaultMetadata("default.configured.audio.sink").find("Headphones"), std::string::npos);
+    EXPECT_EQ(read<std::uint32_t>(*hw, ca::systemObject, sel::defaultOutputDevice),
+              deviceByUID(*hw, "Speakers"));
 }
 
 TEST_F(PipeWireDevices, aPlayingApplicationIsAProcessOnItsDeviceUntilItEnds) {

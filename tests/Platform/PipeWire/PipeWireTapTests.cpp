@@ -337,6 +337,9 @@ TEST_F(PipeWireTaps, aMutedApplicationIsNeverHeardDirectWhileItsAggregateIsMadeA
     EXPECT_EQ(hw->destroyIOProcID(r.aggregate, r.proc), ca::status::ok);
     EXPECT_EQ(hw->destroyAggregateDevice(r.aggregate), ca::status::ok);
     EXPECT_EQ(hw->destroyProcessTap(r.tap), ca::status::ok);
+    // The engine's rebuild takes a moment between the two, longer than the session manager needs
+    // to put a released stream back on its sink.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ca::TapDescription again = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
     again.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
     Ears second;
@@ -348,6 +351,257 @@ TEST_F(PipeWireTaps, aMutedApplicationIsNeverHeardDirectWhileItsAggregateIsMadeA
     EXPECT_LT(peak, 0.6 * toneAmplitude0) << "the tone was heard at " << peak << " of " << toneAmplitude0;
     EXPECT_TRUE(speakersLevelBecomes(second.gain * toneAmplitude0)) << speakersLevel();
     EXPECT_EQ(hw->stopDevice(s.aggregate, s.proc), ca::status::ok);
+}
+
+// A procedure that stops and destroys itself from inside a call, once told to, after holding the
+// data thread until then.
+struct SelfStopper {
+    ca::AudioHardware* hw = nullptr;
+    ca::AudioObjectID device = ca::noObject;
+    ca::IOProcID proc = 0;
+    std::atomic<bool> hold{false}, holding{false}, stopped{false};
+    std::atomic<int> calls{0}, callsAfterStop{0};
+    std::atomic<ca::OSStatus> stopStatus{-1}, destroyStatus{-1};
+};
+
+ca::OSStatus stopFromInside(ca::AudioObjectID, const ca::AudioTimeStamp*, const ca::AudioBufferList*,
+                            const ca::AudioTimeStamp*, ca::AudioBufferList*, const ca::AudioTimeStamp*,
+                            void* client) {
+    auto* s = static_cast<SelfStopper*>(client);
+    s->calls.fetch_add(1);
+    if (s->stopped.load()) {
+        s->callsAfterStop.fetch_add(1);
+        return ca::status::ok;
+    }
+    if (!s->hold.load()) return ca::status::ok;
+    s->holding.store(true);
+    while (s->hold.load())
+        std::this_thread::yield();
+    s->stopStatus.store(s->hw->stopDevice(s->device, s->proc));
+    s->destroyStatus.store(s->hw->destroyIOProcID(s->device, s->proc));
+    s->stopped.store(true);
+    return ca::status::ok;
+}
+
+class PipeWireProcedures : public PipeWireTaps {};
+
+// The loop thread destroys a stopped aggregate's node while the data thread is inside another
+// aggregate's procedure, which then stops and destroys itself: both return at once, or the two
+// threads would wait for each other.
+TEST_F(PipeWireProcedures, aProcedureStopsAndDestroysItselfFromInsideWhileAnotherNodeIsDestroyed) {
+    startPlayer();
+    Ears other;
+    const Running b = start(ca::TapDescription::stereoGlobalExcluding({}), "Speakers", other);
+    ASSERT_TRUE(eventually([&] { return other.calls.load() > 0; }));
+
+    SelfStopper self;
+    self.hw = hw.get();
+    const ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+    ca::AudioObjectID tap = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "Speakers", false), self.device),
+              ca::status::ok);
+    ASSERT_EQ(hw->createIOProcID(self.device, stopFromInside, &self, self.proc), ca::status::ok);
+    ASSERT_EQ(hw->startDevice(self.device, self.proc), ca::status::ok);
+    ASSERT_TRUE(eventually([&] { return self.calls.load() > 0; }));
+
+    self.hold.store(true);
+    ASSERT_TRUE(eventually([&] { return self.holding.load(); }));
+    EXPECT_EQ(hw->stopDevice(b.aggregate, b.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(b.aggregate), ca::status::ok);
+    // Its node goes on the loop thread a moment later, which then waits for the data thread and
+    // holds the backend's state meanwhile: a read from another thread does not return.
+    std::future<void> probe;
+    const bool loopWaits = eventually([&] {
+        probe = std::async(std::launch::async,
+                           [&] { read<ca::ObjectList>(*hw, ca::systemObject, sel::devices); });
+        return probe.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
+    });
+    self.hold.store(false);
+    EXPECT_TRUE(loopWaits) << "the node's destruction did not wait for the data thread";
+    ASSERT_TRUE(eventually([&] { return self.stopped.load(); }, 10)) << "the stop from inside did not return";
+    EXPECT_EQ(self.stopStatus.load(), ca::status::ok);
+    EXPECT_EQ(self.destroyStatus.load(), ca::status::ok);
+    probe.wait();
+    // Carried out on the loop thread: the procedure is gone and the aggregate no longer runs.
+    EXPECT_TRUE(eventually([&] { return hw->stopDevice(self.device, self.proc) == ca::status::badValue; }));
+    EXPECT_TRUE(
+        eventually([&] { return read<std::uint32_t>(*hw, self.device, sel::deviceIsRunning) == 0u; }));
+    EXPECT_EQ(self.callsAfterStop.load(), 0);
+    EXPECT_EQ(hw->destroyAggregateDevice(self.device), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(b.tap), ca::status::ok);
+}
+
+// A daemon that refuses the aggregate's node, as it does every node a client makes: the aggregate
+// stops as a device that stopped by itself, with its listeners told and a log line.
+TEST_F(PipeWireProcedures, anAggregateWhoseNodeTheDaemonRefusesStopsAndReadsNotRunning) {
+    startWith({.clientNodes = false});
+    const ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+    ca::AudioObjectID tap = ca::noObject, aggregate = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "Speakers", false), aggregate),
+              ca::status::ok);
+    CountingListener running(*hw, aggregate, {sel::deviceIsRunning});
+    Ears ears;
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, playTapWithGain, &ears, proc), ca::status::ok);
+    ASSERT_EQ(hw->startDevice(aggregate, proc), ca::status::ok) << "the refusal comes after the call";
+    EXPECT_TRUE(eventually([&] { return read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning) == 0u; }));
+    EXPECT_TRUE(running.calledAfter(1)) << "told of the start, then of the stop";
+    EXPECT_NE(logged().find("the daemon refused the node of aggregate"), std::string::npos) << logged();
+    EXPECT_EQ(ears.calls.load(), 0);
+    EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+}
+
+/// The most frames one call was handed.
+ca::OSStatus countFrames(ca::AudioObjectID, const ca::AudioTimeStamp*, const ca::AudioBufferList*,
+                         const ca::AudioTimeStamp*, ca::AudioBufferList* out, const ca::AudioTimeStamp*,
+                         void* client) TAVRIX_NONBLOCKING {
+    auto* most = static_cast<std::atomic<std::uint32_t>*>(client);
+    for (std::uint32_t b = 0; b < out->numberBuffers; ++b) {
+        const std::uint32_t channels = out->buffers[b].numberChannels ? out->buffers[b].numberChannels : 1;
+        const std::uint32_t frames = out->buffers[b].dataByteSize / sizeof(float) / channels;
+        if (frames > most->load(std::memory_order_relaxed)) most->store(frames, std::memory_order_relaxed);
+    }
+    return ca::status::ok;
+}
+
+// A graph forced to a quantum of 16384 frames still gives the filter's ports buffers of 8192
+// samples: a call is never handed more frames than they hold.
+TEST_F(PipeWireProcedures, aQuantumLargerThanThePortBuffersIsClampedToThem) {
+    startWith({.quantumLimit = 32768});
+    const pid_t player = startPlayer();
+    const ca::TapDescription d =
+        ca::TapDescription::processesOnDevice({processOfPID(*hw, player)}, "Speakers", 0);
+    ca::AudioObjectID tap = ca::noObject, aggregate = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "Speakers", false), aggregate),
+              ca::status::ok);
+    // One call a cycle, so a call's frames are the clock's count.
+    ASSERT_EQ(hw->setPropertyData(aggregate, {sel::bufferFrameSize}, std::uint32_t(16384)), ca::status::ok);
+    std::atomic<std::uint32_t> most{0};
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, countFrames, &most, proc), ca::status::ok);
+    ASSERT_EQ(hw->startDevice(aggregate, proc), ca::status::ok);
+    ASSERT_TRUE(eventually([&] { return most.load() > 0; }));
+    daemon->run({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", "16384"});
+    ASSERT_TRUE(eventually([&] { return most.load() >= 8192; })) << most.load();
+    const auto seen = [&] { return most.load(); };
+    // A few cycles of the forced quantum.
+    EXPECT_FALSE(eventually([&] { return seen() > 8192; }, 2)) << seen();
+    EXPECT_EQ(hw->stopDevice(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+}
+
+// A node carries at most 64 inputs: an aggregate of 33 stereo taps does not start, says why in
+// the log, and does not read as running.
+TEST_F(PipeWireProcedures, anAggregateWithMoreChannelsThanItsNodeCarriesDoesNotStart) {
+    startPlayer();
+    ca::Dictionary taps = ca::Dictionary::array({});
+    std::vector<ca::AudioObjectID> made;
+    for (int i = 0; i < 33; ++i) {
+        const ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+        ca::AudioObjectID tap = ca::noObject;
+        ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+        made.push_back(tap);
+        taps.push_back(ca::Dictionary{{"uid", d.uuid}, {"drift", false}});
+    }
+    ca::Dictionary description =
+        aggregateDescription(ca::TapDescription::stereoGlobalExcluding({}).uuid, "Speakers", false);
+    description["taps"] = taps;
+    ca::AudioObjectID aggregate = ca::noObject;
+    ASSERT_EQ(hw->createAggregateDevice(description, aggregate), ca::status::ok);
+    Ears ears;
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, playTapWithGain, &ears, proc), ca::status::ok);
+    EXPECT_NE(hw->startDevice(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning), 0u);
+    EXPECT_NE(logged().find("more channels than its node carries"), std::string::npos) << logged();
+    EXPECT_EQ(ears.calls.load(), 0);
+    EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    for (ca::AudioObjectID tap : made)
+        EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+}
+
+// A daemon that will not make the sink muted applications are held on: the application stays on
+// its sink, heard beside the procedure, no stream names a node that is not there, and the refusal
+// is said once, not asked for again under a new name at every change.
+TEST_F(PipeWireTaps, anApplicationWhoseHoldTheDaemonRefusesStaysOnItsSinkWithOneLogLine) {
+    const std::uint32_t adapter = globalID("Factory", "factory.name", "adapter");
+    ASSERT_NE(adapter, 0u);
+    setOurPermissions(adapter, {"0"});
+    const pid_t player = startPlayer();
+    ca::TapDescription d = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    const std::string refused = "refused the sink that holds muted streams";
+    ASSERT_TRUE(eventually([&] { return logged().find(refused) != std::string::npos; })) << logged();
+    EXPECT_TRUE(speakersLevelBecomes((1 + ears.gain) * toneAmplitude0)) << speakersLevel();
+    EXPECT_TRUE(eventually([&] { return noTargetsLeft(); })) << daemon->run({"pw-metadata", "-n", "default"});
+    ASSERT_EQ(hw->setPropertyData(r.tap, {sel::tapDescription}, d), ca::status::ok);
+    EXPECT_TRUE(noTargetsLeft());
+    const std::string log = logged();
+    EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
+// A tap rewritten to capture one more application while the daemon is stopped asks for links the
+// daemon does not make past their first check: they are checked again, made again once the
+// patience is spent, and carry that application once the daemon runs again.
+TEST_F(PipeWireTaps, linksTheDaemonHasNotMadeAfterTheirFirstCheckAreMadeAgain) {
+    const pid_t first = daemon->playTone(600, toneAmplitude0, 60, "first");
+    ASSERT_TRUE(daemon->waitForRunningStream("first", 5));
+    const pid_t second = startPlayer();
+    ASSERT_TRUE(eventually([&] { return processOfPID(*hw, first) != ca::noObject; }));
+    ca::TapDescription d = ca::TapDescription::processesOnDevice({processOfPID(*hw, first)}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    ASSERT_TRUE(eventually([&] { return ears.calls.load() > 0; }));
+    ASSERT_TRUE(speakersLevelBecomes(toneAmplitude0)) << "the second plays direct";
+
+    const pid_t pipewire = daemon->daemonPID();
+    ASSERT_GT(pipewire, 0);
+    ASSERT_EQ(kill(pipewire, SIGSTOP), 0);
+    d.processes.push_back(processOfPID(*hw, second));
+    const ca::OSStatus rewritten = hw->setPropertyData(r.tap, {sel::tapDescription}, d);
+    const bool madeAgain =
+        eventually([&] { return logged().find("was not made; making it again") != std::string::npos; }, 5);
+    kill(pipewire, SIGCONT);
+    ASSERT_EQ(rewritten, ca::status::ok);
+    EXPECT_TRUE(madeAgain) << logged();
+    EXPECT_TRUE(speakersLevelBecomes(ears.gain * toneAmplitude0)) << speakersLevel();
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
+// Players that end while their links are made draw errors from the daemon by the dozen; the log
+// keeps one line a minute of them, so what it said before stays in a bounded log.
+TEST_F(PipeWireTaps, aChurnOfPlayersThatEndWhileTheyAreLinkedWritesOneErrorLineAMinute) {
+    ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    std::vector<pid_t> players;
+    for (int i = 0; i < 40; ++i) {
+        players.push_back(daemon->playTone(toneHz, toneAmplitude0, 0.05, "churn" + std::to_string(i)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    for (pid_t p : players)
+        waitpid(p, nullptr, 0);
+    const std::string log = logged();
+    std::size_t errors = 0;
+    for (std::size_t at = log.find("error on object"); at != std::string::npos;
+         at = log.find("error on object", at + 1))
+        ++errors;
+    EXPECT_LE(errors, 1u) << log;
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
 }
 
 // Processing the speakers as the program does (a muted tap of the speakers' streams, played back

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace tavrix::test {
 
@@ -99,6 +101,28 @@ protected:
     void TearDown() override {
         hw.reset();
         daemon.reset();
+    }
+
+    /// The global id of the object of a type ("Factory", "Metadata", ...) whose `key` reads `value`, or 0.
+    std::uint32_t globalID(const std::string& type, const std::string& key, const std::string& value) {
+        const std::string all = daemon->run({"pw-cli", "ls", type});
+        const std::size_t at = all.find(key + " = \"" + value + "\"");
+        const std::size_t id = at == std::string::npos ? std::string::npos : all.rfind("\tid ", at);
+        return id == std::string::npos ? 0 : std::uint32_t(std::stoul(all.substr(id + 4)));
+    }
+    /// Sets our connections' permissions on an object, one step after the other (octal, as
+    /// `pw-cli permissions` takes them), as another client may (a portal, a policy).
+    void setOurPermissions(std::uint32_t object, std::initializer_list<const char*> steps) {
+        const std::string clients = daemon->run({"pw-cli", "ls", "Client"});
+        const std::string ours = "pipewire.sec.pid = \"" + std::to_string(::getpid()) + "\"";
+        std::vector<std::string> ids;
+        for (std::size_t at = clients.find(ours); at != std::string::npos; at = clients.find(ours, at + 1))
+            if (const std::size_t id = clients.rfind("\tid ", at); id != std::string::npos)
+                ids.push_back(std::to_string(std::stoul(clients.substr(id + 4))));
+        ASSERT_FALSE(ids.empty()) << clients;
+        for (const char* permissions : steps)
+            for (const auto& id : ids)
+                daemon->run({"pw-cli", "permissions", id, std::to_string(object), permissions});
     }
 
     /// What the backend logged so far.
