@@ -57,7 +57,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     graph_->setObjectName("responseGraph");
     graph_->setTelemetryFeed(&store.telemetry());
     graph_->setMinimumHeight(230);
-    graph_->setMaximumHeight(360);
+    graph_->setMaximumHeight(graphMaximumHeight);
     graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column_->addWidget(graph_, 1);
 
@@ -161,6 +161,7 @@ void EQEditorView::rebuildBanners(const EditorSections& sections) {
     const int roomBefore = bannerRoom();
     // The banners' lower edge on the screen: the graph's top.
     const int edgeBefore = graph_->mapToGlobal(QPoint(0, 0)).y();
+    const int graphSpare = graph_->height() - graph_->minimumHeight();
     while (QLayoutItem* item = banners_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -176,7 +177,7 @@ void EQEditorView::rebuildBanners(const EditorSections& sections) {
     // runs below already has them and the graph does not take their room meanwhile.
     for (int i = 0; i < banners_->count(); ++i)
         if (QWidget* banner = banners_->itemAt(i)->widget()) banner->show();
-    fitWindowToBanners(roomBefore, edgeBefore);
+    fitWindowToBanners(roomBefore, edgeBefore, graphSpare);
 }
 
 // The banners' own heights at the column's width: the layout's are those of its last pass.
@@ -193,28 +194,44 @@ int EQEditorView::bannerRoom() const {
 }
 
 // A banner's room comes from the window, on the side away from the pointer, so nothing under it
-// moves: the header stays while the pointer is on it or on a banner, the graph and what follows
-// it stay otherwise. The title bar stays on the screen, and what was taken above is given back.
-void EQEditorView::fitWindowToBanners(int roomBefore, int edgeBefore) {
+// moves: the header stays while the pointer is on it, the graph and what follows it stay
+// otherwise (at the screen's top the graph gives the room up). The title bar stays on the screen,
+// and the room goes back where it came from, so the window ends where it was put.
+void EQEditorView::fitWindowToBanners(int roomBefore, int edgeBefore, int graphSpare) {
     const int roomAfter = bannerRoom();
     const int delta = roomAfter - roomBefore;
     QWidget* window = this->window();
     if (delta == 0 || !window->isVisible() || window->isMaximized() || window->isFullScreen()) {
-        if (roomAfter == 0) grownUp_ = 0;
+        if (roomAfter == 0) giveGraphItsRoom({});
         return;
     }
     const QRect frame = window->frameGeometry();
     QRect client = window->geometry();
     const QPoint pointer = QCursor::pos();
     BannerPointerSide side = BannerPointerSide::outside;
-    if (frame.contains(pointer)) side = pointer.y() < edgeBefore ? BannerPointerSide::above : BannerPointerSide::below;
+    if (frame.contains(pointer)) {
+        if (pointer.y() >= edgeBefore)
+            side = BannerPointerSide::below;
+        else if (pointer.y() >= header_->mapToGlobal(QPoint(0, header_->height())).y())
+            side = BannerPointerSide::banner;
+        else
+            side = BannerPointerSide::header;
+    }
     const QScreen* screen = window->screen();
     const QRect visible = screen ? screen->availableGeometry() : frame;
-    const BannerWindowSpan fitted =
-        fitBannerRoom({frame.top(), client.top(), client.bottom()}, delta, side, visible.top(), roomAfter, grownUp_);
+    BannerRoomTaken taken = taken_;
+    const BannerWindowSpan fitted = fitBannerRoom({frame.top(), client.top(), client.bottom()}, delta, side,
+                                                  visible.top(), graphSpare, taken);
+    giveGraphItsRoom(roomAfter == 0 ? BannerRoomTaken{} : taken);
     client.setTop(fitted.top);
     client.setBottom(fitted.bottom);
     window->setGeometry(client);
+}
+
+// The graph's height that went to the banners is held off it until they give it back.
+void EQEditorView::giveGraphItsRoom(const BannerRoomTaken& taken) {
+    taken_ = taken;
+    graph_->setMaximumHeight(graphMaximumHeight - taken.graph);
 }
 
 // A selection made elsewhere (Add Band, a chip) takes the keyboard focus from the handle that

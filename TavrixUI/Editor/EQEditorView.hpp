@@ -5,12 +5,13 @@
 // Everything shown comes from the store; the only state of its own is the window's
 // `EQEditorLocalState`. Main thread only.
 
+#include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
-#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
-#include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixUI/Editor/Model/EditorBanners.hpp"
 #include "TavrixUI/Store/PresetFileParser.hpp"
 
 #include <functional>
@@ -46,6 +47,7 @@ class EQEditorView final : public WindowRootView {
 public:
     static constexpr int minimumContentWidth = 860;
     static constexpr int minimumContentHeight = 580;
+    static constexpr int graphMaximumHeight = 360;
 
     explicit EQEditorView(EQStore& store, QWidget* parent = nullptr);
     ~EQEditorView() override;
@@ -98,8 +100,10 @@ private:
     void rebuildBanners(const EditorSections& sections);
     /// The height the banners take in the column, with the spacing after them.
     int bannerRoom() const;
-    /// `edgeBefore`: the banners' lower edge on the screen before the change.
-    void fitWindowToBanners(int roomBefore, int edgeBefore);
+    /// `edgeBefore`: the banners' lower edge on the screen before the change; `graphSpare`: what
+    /// the graph's height was above its least.
+    void fitWindowToBanners(int roomBefore, int edgeBefore, int graphSpare);
+    void giveGraphItsRoom(const BannerRoomTaken& taken);
     /// Raises the host window's least height by what it draws above the content (its menu bar).
     void keepContentMinimumInWindow();
     void addSilentTapBanner();
@@ -120,8 +124,8 @@ private:
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;
-    /// What the banners' room took above the window's top and has not given back.
-    int grownUp_ = 0;
+    /// Where the banners' room came from and has not gone back to.
+    BannerRoomTaken taken_;
     std::optional<UUID> focusFollowedSelection_;
     QVBoxLayout* column_;
     EditorHeaderBar* header_;
