@@ -35,6 +35,42 @@ namespace {
 
 constexpr GraphPaddings editorGraphPaddings{34, 14, 14, 22};
 
+// Disabled ones too: they keep their place for when they are enabled.
+bool isTabStop(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// The stops under `parent` as a person reads them: its shown children row by row (those whose
+// spans overlap share a row), left to right in a row, and each child's own stops in turn.
+void appendStopsInReadingOrder(const QWidget* parent, std::vector<QWidget*>& out) {
+    struct Child {
+        QRect frame;
+        std::vector<QWidget*> stops;
+    };
+    std::vector<Child> children;
+    for (QObject* object : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || child->isHidden()) continue;
+        Child c{child->geometry(), {}};
+        if (isTabStop(child)) c.stops.push_back(child);
+        appendStopsInReadingOrder(child, c.stops);
+        if (!c.stops.empty()) children.push_back(std::move(c));
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Child& a, const Child& b) { return a.frame.top() < b.frame.top(); });
+    for (size_t rowStart = 0; rowStart < children.size();) {
+        size_t rowEnd = rowStart + 1;
+        int rowBottom = children[rowStart].frame.bottom();
+        while (rowEnd < children.size() && children[rowEnd].frame.top() <= rowBottom)
+            rowBottom = std::max(rowBottom, children[rowEnd++].frame.bottom());
+        std::stable_sort(children.begin() + long(rowStart), children.begin() + long(rowEnd),
+                         [](const Child& a, const Child& b) { return a.frame.left() < b.frame.left(); });
+        for (size_t i = rowStart; i < rowEnd; ++i)
+            out.insert(out.end(), children[i].stops.begin(), children[i].stops.end());
+        rowStart = rowEnd;
+    }
+}
+
 } // namespace
 
 EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(parent), store_(store) {
@@ -135,6 +171,33 @@ std::vector<QWidget*> EQEditorView::sections() const {
     return out;
 }
 
+// The sections and the dock make their controls again as the store changes, each new one at the
+// chain's end: the chain is put in reading order again once the layout placed them, and before
+// Tab follows it.
+void EQEditorView::orderFocusChainLater() {
+    if (focusChainOrderPending_) return;
+    focusChainOrderPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            focusChainOrderPending_ = false;
+            orderFocusChain();
+        },
+        Qt::QueuedConnection);
+}
+
+void EQEditorView::orderFocusChain() {
+    std::vector<QWidget*> stops;
+    appendStopsInReadingOrder(this, stops);
+    for (size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+bool EQEditorView::focusNextPrevChild(bool next) {
+    orderFocusChain();
+    return WindowRootView::focusNextPrevChild(next);
+}
+
 void EQEditorView::refresh() {
     const EditorSections sections = editorSections(store_);
     if (!sectionsBuilt_ || !(sections == sections_)) {
@@ -147,6 +210,7 @@ void EQEditorView::refresh() {
     syncProfileLibrary();
     syncSaveSheet();
     syncImportSheet();
+    orderFocusChainLater();
     // The window fill follows the theme; nothing else of the store is painted here.
     if (store_.themeMode() != paintedTheme_) {
         paintedTheme_ = store_.themeMode();
@@ -354,11 +418,13 @@ void EQEditorView::keepContentMinimumInWindow() {
 void EQEditorView::showEvent(QShowEvent* event) {
     WindowRootView::showEvent(event);
     keepContentMinimumInWindow();
+    orderFocusChainLater();
 }
 
 void EQEditorView::resizeEvent(QResizeEvent* event) {
     WindowRootView::resizeEvent(event);
     keepContentMinimumInWindow();
+    orderFocusChainLater();
 }
 
 void EQEditorView::paintEvent(QPaintEvent*) {

@@ -94,8 +94,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    /// Puts the focus chain of the window's controls in the order a person reads them.
+    void orderFocusChain();
+    void orderFocusChainLater();
     void refresh();
     void rebuildBanners(const EditorSections& sections);
     /// The height the banners take in the column, with the spacing after them.
@@ -124,6 +128,7 @@ private:
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;
+    bool focusChainOrderPending_ = false;
     /// Where the banners' room came from and has not gone back to.
     BannerRoomTaken taken_;
     std::optional<UUID> focusFollowedSelection_;
