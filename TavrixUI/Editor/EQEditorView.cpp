@@ -21,11 +21,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -36,6 +38,9 @@ namespace {
 constexpr GraphPaddings editorGraphPaddings{34, 14, 14, 22};
 
 // Disabled ones too: they keep their place for when they are enabled.
+/// What a title bar takes besides its title: the window's symbol, its three buttons, the margins.
+constexpr int titleBarChrome = 120;
+
 bool isTabStop(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
 }
@@ -358,7 +363,12 @@ void EQEditorView::syncDeleteAlert() {
     }
     if (alert_) return;
     deleteConfirmation_.open(store_.activePresetID());
-    const DeletePresetAlertTexts texts = deletePresetAlertTexts(store_);
+    // The desktop cuts a title too wide for its bar wherever it likes, through the name or the
+    // question: a long name alone is shortened, and the alert is made as wide as its title needs.
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const QString name = QString::fromStdString(store_.activePresetDisplayName());
+    const DeletePresetAlertTexts texts = deletePresetAlertTexts(
+        store_, metrics.elidedText(name, Qt::ElideRight, deleteAlertTitleNameWidth).toStdString());
     alert_ = new QMessageBox(this);
     alert_->setObjectName("deletePresetAlert");
     alert_->setIcon(QMessageBox::Warning);
@@ -377,7 +387,15 @@ void EQEditorView::syncDeleteAlert() {
         else
             DeletePresetConfirmation::cancel(deleteConfirmation_, local_);
     });
+    // Last: the texts lay the alert out again.
+    if (auto* grid = qobject_cast<QGridLayout*>(alert_->layout()))
+        grid->addItem(new QSpacerItem(deleteAlertTitleWidth(metrics, alert_->windowTitle()), 0),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     alert_->open();
+}
+
+int EQEditorView::deleteAlertTitleWidth(const QFontMetrics& metrics, const QString& title) {
+    return metrics.horizontalAdvance(title) + titleBarChrome;
 }
 
 void EQEditorView::closeDeleteAlert() {

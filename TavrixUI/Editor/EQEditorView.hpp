@@ -19,9 +19,11 @@
 #include <optional>
 #include <vector>
 
+class QFontMetrics;
 class QHBoxLayout;
 class QMessageBox;
 class QPushButton;
+class QString;
 class QVBoxLayout;
 
 namespace tavrix {
@@ -83,6 +85,10 @@ public:
     /// The import confirmation while a parsed import waits.
     ImportSheet* importSheet() const { return importSheet_; }
     QPushButton* deleteAlertCancelButton() const { return alertCancel_; }
+    /// The most of a title bar's width the preset's name takes in the alert's title.
+    static constexpr int deleteAlertTitleNameWidth = 240;
+    /// The width of an alert whose title bar shows `title` whole.
+    static int deleteAlertTitleWidth(const QFontMetrics& metrics, const QString& title);
     QPushButton* deleteAlertDeleteButton() const { return alertDelete_; }
     /// The profile library while the store asks for it.
     ProfileLibraryView* profileLibrary() const { return library_; }
