@@ -206,8 +206,7 @@ TEST(EditorKeyboard, TabFollowsTheReadingOrderFromEveryStartAndMeetsOnlyNamedCon
 
     SCOPED_TRACE("the first band selected");
     std::vector<std::string> order = readingOrder(1, "Low Shelf", chips, true);
-    for (const std::string& start :
-         {"Output device", "Band 1, Low Shelf", "Freq", "Add Band", "Band 3, 3.1 kHz"}) {
+    for (const char* start : {"Output device", "Band 1, Low Shelf", "Freq", "Add Band", "Band 3, 3.1 kHz"}) {
         SCOPED_TRACE(start);
         ASSERT_TRUE(focusNamed(start));
         EXPECT_EQ(tabWalk(), from(order, start));

@@ -729,7 +729,9 @@ TEST_F(ShellWindowsTest, EveryWayABannerGoesLeavesTheWindowWhereItWasPutAndTheGr
                 EXPECT_GE(window->frameGeometry().top(), screen.top()) << "the title bar stays on the screen";
                 EXPECT_EQ(globalRect(view->graph()).bottom(), graph.bottom()) << "cycle " << i;
                 EXPECT_EQ(globalRect(view->processingCard()), card) << "cycle " << i;
-                if (way.button) ASSERT_TRUE(pressButton(*way.button));
+                if (way.button) {
+                    ASSERT_TRUE(pressButton(*way.button));
+                }
                 deliver(CoreToUIMessage::Snapshot{snapshot()});
                 ASSERT_EQ(view->findChild<EditorStatusBanner*>(), nullptr);
                 EXPECT_EQ(window->geometry(), put) << "cycle " << i;
