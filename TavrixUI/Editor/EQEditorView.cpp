@@ -21,11 +21,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -34,6 +36,45 @@ namespace tavrix {
 namespace {
 
 constexpr GraphPaddings editorGraphPaddings{34, 14, 14, 22};
+
+// Disabled ones too: they keep their place for when they are enabled.
+/// What a title bar takes besides its title: the window's symbol, its three buttons, the margins.
+constexpr int titleBarChrome = 120;
+
+bool isTabStop(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// The stops under `parent` as a person reads them: its shown children row by row (those whose
+// spans overlap share a row), left to right in a row, and each child's own stops in turn.
+void appendStopsInReadingOrder(const QWidget* parent, std::vector<QWidget*>& out) {
+    struct Child {
+        QRect frame;
+        std::vector<QWidget*> stops;
+    };
+    std::vector<Child> children;
+    for (QObject* object : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || child->isHidden()) continue;
+        Child c{child->geometry(), {}};
+        if (isTabStop(child)) c.stops.push_back(child);
+        appendStopsInReadingOrder(child, c.stops);
+        if (!c.stops.empty()) children.push_back(std::move(c));
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Child& a, const Child& b) { return a.frame.top() < b.frame.top(); });
+    for (size_t rowStart = 0; rowStart < children.size();) {
+        size_t rowEnd = rowStart + 1;
+        int rowBottom = children[rowStart].frame.bottom();
+        while (rowEnd < children.size() && children[rowEnd].frame.top() <= rowBottom)
+            rowBottom = std::max(rowBottom, children[rowEnd++].frame.bottom());
+        std::stable_sort(children.begin() + long(rowStart), children.begin() + long(rowEnd),
+                         [](const Child& a, const Child& b) { return a.frame.left() < b.frame.left(); });
+        for (size_t i = rowStart; i < rowEnd; ++i)
+            out.insert(out.end(), children[i].stops.begin(), children[i].stops.end());
+        rowStart = rowEnd;
+    }
+}
 
 } // namespace
 
@@ -57,7 +98,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     graph_->setObjectName("responseGraph");
     graph_->setTelemetryFeed(&store.telemetry());
     graph_->setMinimumHeight(230);
-    graph_->setMaximumHeight(360);
+    graph_->setMaximumHeight(graphMaximumHeight);
     graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column_->addWidget(graph_, 1);
 
@@ -135,6 +176,33 @@ std::vector<QWidget*> EQEditorView::sections() const {
     return out;
 }
 
+// The sections and the dock make their controls again as the store changes, each new one at the
+// chain's end: the chain is put in reading order again once the layout placed them, and before
+// Tab follows it.
+void EQEditorView::orderFocusChainLater() {
+    if (focusChainOrderPending_) return;
+    focusChainOrderPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            focusChainOrderPending_ = false;
+            orderFocusChain();
+        },
+        Qt::QueuedConnection);
+}
+
+void EQEditorView::orderFocusChain() {
+    std::vector<QWidget*> stops;
+    appendStopsInReadingOrder(this, stops);
+    for (size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+bool EQEditorView::focusNextPrevChild(bool next) {
+    orderFocusChain();
+    return WindowRootView::focusNextPrevChild(next);
+}
+
 void EQEditorView::refresh() {
     const EditorSections sections = editorSections(store_);
     if (!sectionsBuilt_ || !(sections == sections_)) {
@@ -147,6 +215,7 @@ void EQEditorView::refresh() {
     syncProfileLibrary();
     syncSaveSheet();
     syncImportSheet();
+    orderFocusChainLater();
     // The window fill follows the theme; nothing else of the store is painted here.
     if (store_.themeMode() != paintedTheme_) {
         paintedTheme_ = store_.themeMode();
@@ -161,6 +230,7 @@ void EQEditorView::rebuildBanners(const EditorSections& sections) {
     const int roomBefore = bannerRoom();
     // The banners' lower edge on the screen: the graph's top.
     const int edgeBefore = graph_->mapToGlobal(QPoint(0, 0)).y();
+    const int graphSpare = graph_->height() - graph_->minimumHeight();
     while (QLayoutItem* item = banners_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -176,7 +246,7 @@ void EQEditorView::rebuildBanners(const EditorSections& sections) {
     // runs below already has them and the graph does not take their room meanwhile.
     for (int i = 0; i < banners_->count(); ++i)
         if (QWidget* banner = banners_->itemAt(i)->widget()) banner->show();
-    fitWindowToBanners(roomBefore, edgeBefore);
+    fitWindowToBanners(roomBefore, edgeBefore, graphSpare);
 }
 
 // The banners' own heights at the column's width: the layout's are those of its last pass.
@@ -193,28 +263,44 @@ int EQEditorView::bannerRoom() const {
 }
 
 // A banner's room comes from the window, on the side away from the pointer, so nothing under it
-// moves: the header stays while the pointer is on it or on a banner, the graph and what follows
-// it stay otherwise. The title bar stays on the screen, and what was taken above is given back.
-void EQEditorView::fitWindowToBanners(int roomBefore, int edgeBefore) {
+// moves: the header stays while the pointer is on it, the graph and what follows it stay
+// otherwise (at the screen's top the graph gives the room up). The title bar stays on the screen,
+// and the room goes back where it came from, so the window ends where it was put.
+void EQEditorView::fitWindowToBanners(int roomBefore, int edgeBefore, int graphSpare) {
     const int roomAfter = bannerRoom();
     const int delta = roomAfter - roomBefore;
     QWidget* window = this->window();
     if (delta == 0 || !window->isVisible() || window->isMaximized() || window->isFullScreen()) {
-        if (roomAfter == 0) grownUp_ = 0;
+        if (roomAfter == 0) giveGraphItsRoom({});
         return;
     }
     const QRect frame = window->frameGeometry();
     QRect client = window->geometry();
     const QPoint pointer = QCursor::pos();
     BannerPointerSide side = BannerPointerSide::outside;
-    if (frame.contains(pointer)) side = pointer.y() < edgeBefore ? BannerPointerSide::above : BannerPointerSide::below;
+    if (frame.contains(pointer)) {
+        if (pointer.y() >= edgeBefore)
+            side = BannerPointerSide::below;
+        else if (pointer.y() >= header_->mapToGlobal(QPoint(0, header_->height())).y())
+            side = BannerPointerSide::banner;
+        else
+            side = BannerPointerSide::header;
+    }
     const QScreen* screen = window->screen();
     const QRect visible = screen ? screen->availableGeometry() : frame;
-    const BannerWindowSpan fitted =
-        fitBannerRoom({frame.top(), client.top(), client.bottom()}, delta, side, visible.top(), roomAfter, grownUp_);
+    BannerRoomTaken taken = taken_;
+    const BannerWindowSpan fitted = fitBannerRoom({frame.top(), client.top(), client.bottom()}, delta, side,
+                                                  visible.top(), graphSpare, taken);
+    giveGraphItsRoom(roomAfter == 0 ? BannerRoomTaken{} : taken);
     client.setTop(fitted.top);
     client.setBottom(fitted.bottom);
     window->setGeometry(client);
+}
+
+// The graph's height that went to the banners is held off it until they give it back.
+void EQEditorView::giveGraphItsRoom(const BannerRoomTaken& taken) {
+    taken_ = taken;
+    graph_->setMaximumHeight(graphMaximumHeight - taken.graph);
 }
 
 // A selection made elsewhere (Add Band, a chip) takes the keyboard focus from the handle that
@@ -277,7 +363,12 @@ void EQEditorView::syncDeleteAlert() {
     }
     if (alert_) return;
     deleteConfirmation_.open(store_.activePresetID());
-    const DeletePresetAlertTexts texts = deletePresetAlertTexts(store_);
+    // The desktop cuts a title too wide for its bar wherever it likes, through the name or the
+    // question: a long name alone is shortened, and the alert is made as wide as its title needs.
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const QString name = QString::fromStdString(store_.activePresetDisplayName());
+    const DeletePresetAlertTexts texts = deletePresetAlertTexts(
+        store_, metrics.elidedText(name, Qt::ElideRight, deleteAlertTitleNameWidth).toStdString());
     alert_ = new QMessageBox(this);
     alert_->setObjectName("deletePresetAlert");
     alert_->setIcon(QMessageBox::Warning);
@@ -296,7 +387,15 @@ void EQEditorView::syncDeleteAlert() {
         else
             DeletePresetConfirmation::cancel(deleteConfirmation_, local_);
     });
+    // Last: the texts lay the alert out again.
+    if (auto* grid = qobject_cast<QGridLayout*>(alert_->layout()))
+        grid->addItem(new QSpacerItem(deleteAlertTitleWidth(metrics, alert_->windowTitle()), 0),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     alert_->open();
+}
+
+int EQEditorView::deleteAlertTitleWidth(const QFontMetrics& metrics, const QString& title) {
+    return metrics.horizontalAdvance(title) + titleBarChrome;
 }
 
 void EQEditorView::closeDeleteAlert() {
@@ -337,11 +436,13 @@ void EQEditorView::keepContentMinimumInWindow() {
 void EQEditorView::showEvent(QShowEvent* event) {
     WindowRootView::showEvent(event);
     keepContentMinimumInWindow();
+    orderFocusChainLater();
 }
 
 void EQEditorView::resizeEvent(QResizeEvent* event) {
     WindowRootView::resizeEvent(event);
     keepContentMinimumInWindow();
+    orderFocusChainLater();
 }
 
 void EQEditorView::paintEvent(QPaintEvent*) {

@@ -5,12 +5,13 @@
 // Everything shown comes from the store; the only state of its own is the window's
 // `EQEditorLocalState`. Main thread only.
 
+#include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
-#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
-#include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixUI/Editor/Model/EditorBanners.hpp"
 #include "TavrixUI/Store/PresetFileParser.hpp"
 
 #include <functional>
@@ -18,9 +19,11 @@
 #include <optional>
 #include <vector>
 
+class QFontMetrics;
 class QHBoxLayout;
 class QMessageBox;
 class QPushButton;
+class QString;
 class QVBoxLayout;
 
 namespace tavrix {
@@ -46,6 +49,7 @@ class EQEditorView final : public WindowRootView {
 public:
     static constexpr int minimumContentWidth = 860;
     static constexpr int minimumContentHeight = 580;
+    static constexpr int graphMaximumHeight = 360;
 
     explicit EQEditorView(EQStore& store, QWidget* parent = nullptr);
     ~EQEditorView() override;
@@ -81,6 +85,10 @@ public:
     /// The import confirmation while a parsed import waits.
     ImportSheet* importSheet() const { return importSheet_; }
     QPushButton* deleteAlertCancelButton() const { return alertCancel_; }
+    /// The most of a title bar's width the preset's name takes in the alert's title.
+    static constexpr int deleteAlertTitleNameWidth = 240;
+    /// The width of an alert whose title bar shows `title` whole.
+    static int deleteAlertTitleWidth(const QFontMetrics& metrics, const QString& title);
     QPushButton* deleteAlertDeleteButton() const { return alertDelete_; }
     /// The profile library while the store asks for it.
     ProfileLibraryView* profileLibrary() const { return library_; }
@@ -92,14 +100,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    /// Puts the focus chain of the window's controls in the order a person reads them.
+    void orderFocusChain();
+    void orderFocusChainLater();
     void refresh();
     void rebuildBanners(const EditorSections& sections);
     /// The height the banners take in the column, with the spacing after them.
     int bannerRoom() const;
-    /// `edgeBefore`: the banners' lower edge on the screen before the change.
-    void fitWindowToBanners(int roomBefore, int edgeBefore);
+    /// `edgeBefore`: the banners' lower edge on the screen before the change; `graphSpare`: what
+    /// the graph's height was above its least.
+    void fitWindowToBanners(int roomBefore, int edgeBefore, int graphSpare);
+    void giveGraphItsRoom(const BannerRoomTaken& taken);
     /// Raises the host window's least height by what it draws above the content (its menu bar).
     void keepContentMinimumInWindow();
     void addSilentTapBanner();
@@ -120,8 +134,9 @@ private:
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;
-    /// What the banners' room took above the window's top and has not given back.
-    int grownUp_ = 0;
+    bool focusChainOrderPending_ = false;
+    /// Where the banners' room came from and has not gone back to.
+    BannerRoomTaken taken_;
     std::optional<UUID> focusFollowedSelection_;
     QVBoxLayout* column_;
     EditorHeaderBar* header_;

@@ -192,6 +192,8 @@ BandSelectorStrip::BandSelectorStrip(EQStore& store, QWidget* parent) : QScrollA
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its chips take the focus; the strip itself is no stop, and has no name to say.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);

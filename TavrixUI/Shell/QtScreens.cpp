@@ -1,8 +1,10 @@
 #include "TavrixUI/Shell/QtScreens.hpp"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <cmath>
 
@@ -15,6 +17,12 @@ double primaryScreenHeight() {
 
 ScreenRect toScreenPoints(const QRect& r) {
     return {double(r.x()), primaryScreenHeight() - (r.y() + r.height()), double(r.width()), double(r.height())};
+}
+
+std::optional<ScreenRect> activeWindowFrame() {
+    const QWidget* window = QApplication::activeWindow();
+    if (!window || !window->isVisible()) return std::nullopt;
+    return toScreenPoints(window->frameGeometry());
 }
 
 QRect toQtRect(const ScreenRect& p) {

@@ -7,6 +7,8 @@
 
 #include <QRect>
 
+#include <optional>
+
 namespace tavrix {
 
 /// The application's screens now, with the cursor position.
@@ -15,5 +17,8 @@ ScreenSet currentScreens();
 double primaryScreenHeight();
 ScreenRect toScreenPoints(const QRect& qt);
 QRect toQtRect(const ScreenRect& points);
+/// The frame of the program's active window, title bar included: the window a click just asked
+/// something of. None while no window of the program is active.
+std::optional<ScreenRect> activeWindowFrame();
 
 } // namespace tavrix

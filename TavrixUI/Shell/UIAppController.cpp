@@ -65,7 +65,8 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
     shell_->store().setFilePanelPresenter(std::make_shared<QtFilePanelPresenter>());
     AppIconRasterCache::shared().setIconSource(std::make_shared<QtIconSource>(workspace_));
     ExternalLinks::setWorkspace(&workspace_);
-    ExternalLinks::setFailureToast(&hud_, [this] { return shell_->store().language(); });
+    ExternalLinks::setFailureToast(
+        &hud_, [this] { return shell_->store().language(); }, activeWindowFrame);
 }
 
 UIAppController::~UIAppController() {

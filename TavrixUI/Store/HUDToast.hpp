@@ -4,6 +4,7 @@
 #include "TavrixShared/Model/AppThemeMode.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/HUDTintName.hpp"
+#include "TavrixUI/Store/ScreenSet.hpp"
 
 #include <functional>
 #include <string>
@@ -31,6 +32,13 @@ public:
     virtual void refreshAppearance() {}
     /// Hides itself after `messageSeconds`.
     virtual void showMessage(const std::string& icon, const std::string& text, HUDTintName tint) = 0;
+    /// The same over the window whose frame is `window` (points, bottom-left origin), so the
+    /// answer appears where it was asked for.
+    virtual void showMessageOver(const ScreenRect& window, const std::string& icon, const std::string& text,
+                                 HUDTintName tint) {
+        (void)window;
+        showMessage(icon, text, tint);
+    }
     /// Hides itself after `volumeSeconds`.
     virtual void showVolume(const HUDVolumeRequest& request) = 0;
     virtual bool isVisible() const = 0;

@@ -7,6 +7,7 @@
 
 #include "Platform/Workspace/Workspace.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
+#include "TavrixUI/Store/ScreenSet.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -22,8 +23,11 @@ namespace ExternalLinks {
 /// The workspace every open goes through; none opens nothing.
 void setWorkspace(workspace::Workspace* workspace);
 workspace::Workspace* workspace();
-/// Where a failed open is told, in the language given when it fails; none: it is not told.
-void setFailureToast(HUDToast* toast, std::function<AppLanguage()> language);
+/// Where a failed open is told, in the language given when it fails, over the window that asked
+/// (`askingWindow`: its frame in points, bottom-left origin; none: the screen's top); no toast:
+/// it is not told.
+void setFailureToast(HUDToast* toast, std::function<AppLanguage()> language,
+                     std::function<std::optional<ScreenRect>()> askingWindow = nullptr);
 } // namespace ExternalLinks
 
 /// Reads the URL from its provider and opens it with the default browser; false when nothing
@@ -38,7 +42,8 @@ std::string updateDownloadTarget(bool isAdHocBuild, const std::optional<std::str
 void openUpdateDownload(bool isAdHocBuild, const std::optional<std::string>& downloadURL);
 
 /// The log file opened with the desktop's handler, as links are, or its folder when there is
-/// no log yet. (A file manager asked to select a file shows nothing on many desktops.)
+/// no log yet. (A file manager asked to select a file shows nothing on many desktops.) A failure
+/// says where the log is.
 bool openLogFile(const std::filesystem::path& homeDirectory);
 
 } // namespace tavrix

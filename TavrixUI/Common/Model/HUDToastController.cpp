@@ -7,16 +7,28 @@
 
 namespace tavrix {
 
-ScreenRect hudToastFrame(const ScreenRect& fitting, bool volumeMode, const ScreenSet& screens) {
+ScreenRect hudToastFrame(const ScreenRect& fitting, bool volumeMode, const ScreenSet& screens,
+                         const std::optional<ScreenRect>& overWindow) {
     const double width = std::max(fitting.width, volumeMode ? HUDToastController::volumeMinimumWidth
                                                             : HUDToastController::messageMinimumWidth);
     const double height = std::max(fitting.height, HUDToastController::minimumHeight);
     ScreenRect visible{0, 0, 1280, 800};
-    if (const ScreenInfo* screen = screens.underMouse())
+    const ScreenInfo* holding = nullptr;
+    if (overWindow)
+        for (const ScreenInfo& s : screens.screens)
+            if (s.frame.contains(overWindow->centre())) holding = &s;
+    if (holding)
+        visible = holding->visibleFrame;
+    else if (const ScreenInfo* screen = screens.underMouse())
         visible = screen->visibleFrame;
     else if (const ScreenInfo* main = screens.main())
         visible = main->visibleFrame;
-    return {visible.midX() - width / 2, visible.maxY() - height - HUDToastController::belowVisibleTop, width, height};
+    const ScreenRect around = overWindow.value_or(visible);
+    const auto inside = [](double v, double low, double high) { return std::max(low, std::min(v, high)); };
+    return {inside(around.midX() - width / 2, visible.minX(), visible.maxX() - width),
+            inside(around.maxY() - height - HUDToastController::belowVisibleTop, visible.minY(),
+                   visible.maxY() - height),
+            width, height};
 }
 
 HUDToastController::HUDToastController(ToastPanelFactory makePanel, std::function<ScreenSet()> screens)
@@ -48,6 +60,12 @@ void HUDToastController::showMessage(const std::string& icon, const std::string&
     present(false, messageSeconds);
 }
 
+void HUDToastController::showMessageOver(const ScreenRect& window, const std::string& icon,
+                                         const std::string& text, HUDTintName tint) {
+    state_.content.set(HUDToastContent{HUDToastContent::Message{icon, text, hudTintColor(tint)}});
+    present(false, messageSeconds, window);
+}
+
 void HUDToastController::showVolume(const HUDVolumeRequest& request) {
     const auto& r = request.reading;
     std::string db = VolumeKeyPolicy::formattedDecibels(r.level, r.muted);
@@ -68,7 +86,8 @@ void HUDToastController::showVolume(const HUDVolumeRequest& request) {
 
 bool HUDToastController::isVisible() const { return panel_ && panel_->isVisible(); }
 
-void HUDToastController::present(bool volumeMode, double hideAfter) {
+void HUDToastController::present(bool volumeMode, double hideAfter,
+                                 const std::optional<ScreenRect>& overWindow) {
     hideWorkItem_.cancel();
     reclaimWorkItem_.cancel();
     reclaimWorkItem_ = {};
@@ -80,7 +99,7 @@ void HUDToastController::present(bool volumeMode, double hideAfter) {
     panel_->setAppearance(state_.themeMode());
     if (!(panel_->isVisible() && volumeMode && lastWasVolumeMode_)) {
         const ScreenRect fitting = panel_->fittingSize();
-        panel_->setFrame(hudToastFrame(fitting, volumeMode, screens_ ? screens_() : ScreenSet{}));
+        panel_->setFrame(hudToastFrame(fitting, volumeMode, screens_ ? screens_() : ScreenSet{}, overWindow));
     }
     lastWasVolumeMode_ = volumeMode;
     // A fade under way is superseded: its completion must find the toast opaque and do nothing.

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrix {
 
@@ -43,8 +44,10 @@ using ToastPanelFactory = std::function<std::unique_ptr<ToastPanel>(HUDToastStat
 
 /// The toast's frame: its fitting size grown to the minimums, centred on the visible frame of the
 /// screen under the mouse (else the main one, else the first, else 1280 × 800 at the origin),
-/// its top 28 pt below the top of that frame.
-ScreenRect hudToastFrame(const ScreenRect& fittingSize, bool volumeMode, const ScreenSet& screens);
+/// its top 28 pt below the top of that frame. Over a window: centred on the window, its top 28 pt
+/// below the window's, kept inside the visible frame of the screen that holds the window's centre.
+ScreenRect hudToastFrame(const ScreenRect& fittingSize, bool volumeMode, const ScreenSet& screens,
+                         const std::optional<ScreenRect>& overWindow = std::nullopt);
 
 class HUDToastController final : public HUDToast {
 public:
@@ -70,6 +73,8 @@ public:
     void refreshAppearance() override;
     void showMessage(const std::string& icon, const std::string& text, HUDTintName tint) override;
     void showMessage(const std::string& icon, const std::string& text, const PaletteColor& tint);
+    void showMessageOver(const ScreenRect& window, const std::string& icon, const std::string& text,
+                         HUDTintName tint) override;
     /// A minus-infinity reading shows the request's silence label; an empty name its fallback.
     void showVolume(const HUDVolumeRequest& request) override;
     bool isVisible() const override;
@@ -79,7 +84,8 @@ public:
     ToastPanel* panel() const { return panel_.get(); }
 
 private:
-    void present(bool volumeMode, double hideAfter);
+    void present(bool volumeMode, double hideAfter,
+                 const std::optional<ScreenRect>& overWindow = std::nullopt);
     void hide();
     void fadeStep(int step);
     void fadeCompleted();

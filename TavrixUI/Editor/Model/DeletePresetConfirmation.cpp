@@ -24,8 +24,12 @@ void DeletePresetConfirmation::cancel(DeletePresetConfirmation& alert, EQEditorL
 }
 
 DeletePresetAlertTexts deletePresetAlertTexts(const EQStore& store) {
+    return deletePresetAlertTexts(store, store.activePresetDisplayName());
+}
+
+DeletePresetAlertTexts deletePresetAlertTexts(const EQStore& store, const std::string& shownName) {
     const AppLanguage lang = store.language();
-    return {formatLocalized(L10nKey::deletePresetConfirmTitle, lang, store.activePresetDisplayName()),
+    return {formatLocalized(L10nKey::deletePresetConfirmTitle, lang, shownName),
             L10n::tr(L10nKey::deletePresetConfirmMessage, lang), L10n::tr(L10nKey::cancelButton, lang),
             L10n::tr(L10nKey::deletePresetConfirmButton, lang)};
 }

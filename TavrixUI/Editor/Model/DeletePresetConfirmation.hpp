@@ -36,6 +36,8 @@ struct DeletePresetAlertTexts {
     std::string cancel;
     std::string destructive;
 };
+/// The title names the active preset as `shownName` (by default its whole display name).
 DeletePresetAlertTexts deletePresetAlertTexts(const EQStore& store);
+DeletePresetAlertTexts deletePresetAlertTexts(const EQStore& store, const std::string& shownName);
 
 } // namespace tavrix

@@ -21,20 +21,45 @@ std::vector<EditorBanner> editorBanners(const EditorSections& sections, AppLangu
     return out;
 }
 
-BannerWindowSpan fitBannerRoom(const BannerWindowSpan& window, int delta, BannerPointerSide pointer, int screenTop,
-                               int roomAfter, int& grownUp) {
-    int up = 0;
+BannerWindowSpan fitBannerRoom(const BannerWindowSpan& window, int delta, BannerPointerSide pointer,
+                               int screenTop, int graphSpare, BannerRoomTaken& taken) {
+    using Side = BannerPointerSide;
+    int up = 0;   // the top's rise
+    int down = 0; // the bottom's fall
+    const auto take = [](int& from, int& rest, int most) {
+        const int part = std::clamp(most, 0, rest);
+        from += part;
+        rest -= part;
+    };
+    const auto giveBack = [](int& from, int& rest) {
+        const int part = std::min(from, rest);
+        from -= part;
+        rest -= part;
+        return part;
+    };
     if (delta > 0) {
-        if (pointer != BannerPointerSide::above) up = std::min(std::max(0, window.frameTop - screenTop), delta);
-        grownUp += up;
+        int rest = delta;
+        if (pointer != Side::header) {
+            const int before = taken.above;
+            take(taken.above, rest, window.frameTop - screenTop);
+            up = taken.above - before;
+        }
+        if (pointer == Side::below) take(taken.graph, rest, graphSpare);
+        taken.below += rest;
+        down = rest;
     } else if (delta < 0) {
-        const int shrink = -delta;
-        if (pointer == BannerPointerSide::below) up = -shrink;
-        else if (pointer == BannerPointerSide::outside) up = -std::min(shrink, grownUp);
-        grownUp = std::max(0, grownUp + up);
+        int rest = -delta;
+        if (pointer == Side::header) {
+            down = -giveBack(taken.below, rest);
+            giveBack(taken.graph, rest);
+            down -= giveBack(taken.above, rest) + rest;
+        } else {
+            up = -giveBack(taken.above, rest);
+            giveBack(taken.graph, rest);
+            down = -giveBack(taken.below, rest) - rest;
+        }
     }
-    grownUp = std::clamp(grownUp, 0, std::max(0, roomAfter));
-    return {window.frameTop - up, window.top - up, window.bottom + delta - up};
+    return {window.frameTop - up, window.top - up, window.bottom + down};
 }
 
 } // namespace tavrix

@@ -4,22 +4,23 @@
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
-#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 #include "TavrixUI/Diagnostics/DiagnosticsReportPanel.hpp"
 #include "TavrixUI/Diagnostics/Model/DiagnosticsViewModel.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
+#include "TavrixUI/Shell/QtScreens.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -201,16 +202,26 @@ TEST_F(DiagnosticsWindowTest, TheLogButtonOpensTheLogFileWithTheDesktopsHandler)
     fs::remove_all(view()->homeDirectory);
 }
 
+// Told over the window that asked, with where the log is.
 TEST_F(DiagnosticsWindowTest, ALogTheDesktopWillNotOpenIsToldNotSilentlyDropped) {
     test::RecordingToast toast;
-    ExternalLinks::setFailureToast(&toast, [this] { return shell->store().language(); });
+    ExternalLinks::setFailureToast(
+        &toast, [this] { return shell->store().language(); }, activeWindowFrame);
     workspace.setOpenURLSucceeds(false);
     open();
+    QWidget* window = host.window(UIWindowKind::diagnostics);
+    window->move(300, 200);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
     view()->homeDirectory = fs::temp_directory_path() / ("diag-refused-" + std::to_string(::getpid()));
     view()->openLogButton()->click();
     ExternalLinks::setFailureToast(nullptr, nullptr);
     ASSERT_EQ(toast.shown.size(), 1u);
-    EXPECT_EQ(toast.shown[0].text, "This desktop could not open the log.");
+    EXPECT_EQ(toast.shown[0].text, "This desktop could not open the log. It is here: " +
+                                       (view()->homeDirectory / "Library/Logs/Tavrix/Tavrix.log").string());
+    ASSERT_TRUE(toast.shown[0].over.has_value()) << "over the window that asked, not the screen's top";
+    EXPECT_EQ(*toast.shown[0].over, toScreenPoints(window->frameGeometry()));
 }
 
 TEST_F(DiagnosticsWindowTest, ScreenshotsOfThePlaceholderAndAFilledReport) {

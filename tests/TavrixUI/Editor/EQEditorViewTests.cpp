@@ -110,6 +110,56 @@ TEST(EQEditorView, ConfirmingTheDeleteAlertSendsOneDeleteAndCancellingSendsNothi
     EXPECT_FALSE(f.view->localState().showDeletePresetConfirm());
 }
 
+// The desktop cuts a title its bar cannot hold wherever it likes (it showed "Delete… oom”?"): the
+// alert is as wide as its title, and only a long name is shortened, at its end.
+TEST(EQEditorView, TheDeleteAlertsTitleFitsItsBarAndShortensOnlyTheName) {
+    EditorFixture f;
+    const QString longWord = QString(60, QChar('W'));
+    struct Case {
+        const char* what;
+        QString name;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a short name", "Living Room", true},
+        {"a long name", "The speakers in the living room after the new couch came", false},
+        {"one long word", longWord, false},
+    };
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+            NamedPreset named;
+            named.id = "user_aaaa";
+            named.name = c.name.toStdString();
+            named.preset = EQPreset::flat();
+            s.presets = {named};
+            s.activePresetID = named.id;
+        });
+        f.view->localState().showDeletePresetConfirm.set(true);
+        QMessageBox* alert = f.view->deleteAlert();
+        ASSERT_NE(alert, nullptr);
+        QApplication::processEvents();
+        const QString title = alert->windowTitle();
+        EXPECT_TRUE(title.startsWith(QString::fromUtf8("Delete “")) &&
+                    title.endsWith(QString::fromUtf8("”?")))
+            << title.toStdString();
+        const QString shown = title.mid(8, title.size() - 10);
+        if (c.whole) {
+            EXPECT_EQ(shown, c.name);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(c.name.startsWith(shown.chopped(1))) << "the name's start, cut at its end";
+            EXPECT_LE(metrics.horizontalAdvance(shown), EQEditorView::deleteAlertTitleNameWidth);
+        }
+        EXPECT_GE(alert->width(), EQEditorView::deleteAlertTitleWidth(metrics, title))
+            << "the bar holds the title";
+        EXPECT_EQ(alert->text(), title);
+        f.view->deleteAlertCancelButton()->click();
+        ASSERT_EQ(f.view->deleteAlert(), nullptr);
+    }
+}
+
 TEST(EQEditorView, APresetSwitchedWhileTheAlertIsOpenIsNotDeleted) {
     EditorFixture f;
     givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "user_aaaa"; });

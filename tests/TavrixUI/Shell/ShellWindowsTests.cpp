@@ -8,22 +8,24 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/Model/PillMenuState.hpp"
-#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
-#include "TavrixUI/Shell/Model/UIShellCore.hpp"
-#include "TavrixUI/Common/StubRootView.hpp"
 #include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
+#include "TavrixUI/Common/Model/PillMenuState.hpp"
+#include "TavrixUI/Common/StubRootView.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
+#include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
-#include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
+#include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 #include "TavrixUI/Settings/SettingsView.hpp"
+#include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
@@ -124,6 +126,30 @@ protected:
         QApplication::processEvents();
     }
     void showMixer() { deliver(CoreToUIMessage::ShowMixer{{600, 877, 28, 22}, false}); }
+    /// The editor's window with the frame the desktop draws above its content.
+    struct FramedEditor {
+        QWidget* window = nullptr;
+        EQEditorView* view = nullptr;
+        int titleBar = 0;
+        /// Puts the frame's top at `frameTop`; the content's rectangle it then has.
+        QRect place(int frameTop) const {
+            QRect client = window->geometry();
+            client.moveTop(frameTop + titleBar);
+            window->setGeometry(client);
+            QApplication::processEvents();
+            return window->geometry();
+        }
+    };
+    FramedEditor openFramedEditor() {
+        deliver(CoreToUIMessage::Snapshot{snapshot()});
+        deliver(CoreToUIMessage::ShowEQ{});
+        FramedEditor editor;
+        editor.window = host.window(UIWindowKind::editor);
+        editor.view = editor.window->findChild<EQEditorView*>();
+        editor.titleBar = editor.window->geometry().top() - editor.window->frameGeometry().top();
+        return editor;
+    }
+    static QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
     void press(QWidget* target) {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -603,22 +629,13 @@ TEST_F(ShellWindowsTest, CtrlCommaWithTheMixersGearMenuOpenClosesTheMenuAndOpens
 
 // The desktop draws a frame above the content: its title bar must stay on the screen.
 TEST_F(ShellWindowsTest, ABannerComingOrGoingMovesNothingUnderThePointerAndKeepsTheTitleBarOnTheScreen) {
-    deliver(CoreToUIMessage::Snapshot{snapshot()});
-    deliver(CoreToUIMessage::ShowEQ{});
-    QWidget* window = host.window(UIWindowKind::editor);
-    auto* view = window->findChild<EQEditorView*>();
+    const FramedEditor editor = openFramedEditor();
+    QWidget* window = editor.window;
+    EQEditorView* view = editor.view;
     ASSERT_NE(view, nullptr);
-    const int titleBar = window->geometry().top() - window->frameGeometry().top();
-    ASSERT_GT(titleBar, 0) << "a host with a frame";
+    ASSERT_GT(editor.titleBar, 0) << "a host with a frame";
     const QRect screen = window->screen()->availableGeometry();
-    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
-    const auto place = [&](int frameTop) {
-        QRect client = window->geometry();
-        client.moveTop(frameTop + titleBar);
-        window->setGeometry(client);
-        QApplication::processEvents();
-        return window->geometry();
-    };
+    const auto place = [&](int frameTop) { return editor.place(frameTop); };
     const auto banner = [&](bool shown) {
         CoreStateSnapshot s = snapshot();
         if (shown) s.deletedPresetUndoBanner = "Deleted \"Mix\"";
@@ -657,6 +674,71 @@ TEST_F(ShellWindowsTest, ABannerComingOrGoingMovesNothingUnderThePointerAndKeeps
     QCursor::setPos(globalRect(shownBanner).center());
     banner(false);
     EXPECT_EQ(globalRect(view->header()), header) << "what was above the banner stays";
+}
+
+// Each way a banner comes and goes, with the window mid-screen and with its title bar at the
+// screen's top, and the pointer on the graph as the banner comes (where the confirmation's Delete
+// was) and on the button that ends it: ten times, and the window is where it was put.
+TEST_F(ShellWindowsTest, EveryWayABannerGoesLeavesTheWindowWhereItWasPutAndTheGraphUnderThePointer) {
+    const FramedEditor editor = openFramedEditor();
+    ASSERT_TRUE(editor.view && editor.titleBar > 0) << "the editor in a host with a frame";
+    QWidget* window = editor.window;
+    EQEditorView* view = editor.view;
+    const QRect screen = window->screen()->availableGeometry();
+    const auto surround = [] {
+        CoreStateSnapshot s = snapshot();
+        s.engineState = EngineState::SurroundBypass{"HDMI TV", 6};
+        return s;
+    };
+    const auto deleted = [] {
+        CoreStateSnapshot s = snapshot();
+        s.deletedPresetUndoBanner = "Deleted \"Mix\"";
+        return s;
+    };
+    const auto pressButton = [&](size_t index) {
+        auto* banner = view->findChild<EditorStatusBanner*>();
+        if (!banner || banner->buttons().size() <= index) return false;
+        QAbstractButton* button = banner->buttons()[index];
+        QCursor::setPos(globalRect(button).center());
+        button->click();
+        QApplication::processEvents();
+        return true;
+    };
+    struct Way {
+        const char* name;
+        std::function<CoreStateSnapshot()> shown;
+        std::optional<size_t> button; // none: the core ends it by itself
+    };
+    const Way ways[] = {
+        {"timeout", deleted, std::nullopt},
+        {"Undo", deleted, 0},
+        {"dismiss", deleted, 1},
+        {"the surround banner's stereo button", surround, 0},
+    };
+    for (const int frameTop : {screen.top() + 150, screen.top() + 1}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(testing::Message() << way.name << ", the frame's top at " << frameTop);
+            const QRect put = editor.place(frameTop);
+            const QRect graph = globalRect(view->graph());
+            const QRect card = globalRect(view->processingCard());
+            for (int i = 0; i < 10; ++i) {
+                QCursor::setPos(graph.center());
+                ASSERT_TRUE(window->frameGeometry().contains(QCursor::pos()));
+                deliver(CoreToUIMessage::Snapshot{way.shown()});
+                ASSERT_NE(view->findChild<EditorStatusBanner*>(), nullptr);
+                EXPECT_GE(window->frameGeometry().top(), screen.top()) << "the title bar stays on the screen";
+                EXPECT_EQ(globalRect(view->graph()).bottom(), graph.bottom()) << "cycle " << i;
+                EXPECT_EQ(globalRect(view->processingCard()), card) << "cycle " << i;
+                if (way.button) {
+                    ASSERT_TRUE(pressButton(*way.button));
+                }
+                deliver(CoreToUIMessage::Snapshot{snapshot()});
+                ASSERT_EQ(view->findChild<EditorStatusBanner*>(), nullptr);
+                EXPECT_EQ(window->geometry(), put) << "cycle " << i;
+                EXPECT_EQ(globalRect(view->graph()), graph) << "cycle " << i;
+            }
+        }
+    }
 }
 
 TEST_F(ShellWindowsTest, ALanguageChangeRebuildsTheEditorsMenuOnceAndOtherSnapshotsDoNot) {

@@ -111,12 +111,18 @@ TEST_F(AboutModelTest, AnOpenTheDesktopRefusesIsToldWithAToastInTheUIsLanguage) 
     struct Case {
         const char* what;
         std::function<bool()> open;
-        const char* told;
+        std::function<std::string(AppLanguage)> told;
     };
+    const auto link = [](AppLanguage lang) { return L10n::tr(L10nKey::linkOpenFailedToast, lang); };
     const Case cases[] = {
-        {"link", [] { return openExternalURL(AppIdentity::websiteURL); }, "linkOpenFailedToast"},
-        {"provided link", [] { return openExternalURL([] { return std::string(AppIdentity::supportURL); }); }, "linkOpenFailedToast"},
-        {"log", [&] { return openLogFile(home); }, "logOpenFailedToast"},
+        {"link", [] { return openExternalURL(AppIdentity::websiteURL); }, link},
+        {"provided link", [] { return openExternalURL([] { return std::string(AppIdentity::supportURL); }); },
+         link},
+        {"log, with where it is", [&] { return openLogFile(home); },
+         [&](AppLanguage lang) {
+             return formatLocalized(L10nKey::logOpenFailedToast, lang,
+                                    AppIdentity::logFileURL(home).string());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,8 +136,8 @@ TEST_F(AboutModelTest, AnOpenTheDesktopRefusesIsToldWithAToastInTheUIsLanguage) 
             toast.shown.clear();
             EXPECT_FALSE(c.open());
             ASSERT_EQ(toast.shown.size(), 1u);
-            EXPECT_EQ(toast.shown[0].text, L10n::trRaw(c.told, lang).value());
-            EXPECT_NE(toast.shown[0].text, L10n::trRaw(c.told, AppLanguage::en).value());
+            EXPECT_EQ(toast.shown[0].text, c.told(lang));
+            EXPECT_NE(toast.shown[0].text, c.told(AppLanguage::en));
             EXPECT_EQ(toast.shown[0].icon, "exclamationmark.triangle.fill");
             EXPECT_EQ(toast.shown[0].tint, HUDTintName::orange);
         }

@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/Model/HUDToastController.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,18 @@ public:
     struct Shown {
         std::string icon, text;
         HUDTintName tint;
+        /// The window it was shown over, if any.
+        std::optional<ScreenRect> over;
     };
     std::vector<Shown> shown;
 
     void applyThemeMode(AppThemeMode) override {}
     void showMessage(const std::string& icon, const std::string& text, HUDTintName tint) override {
-        shown.push_back({icon, text, tint});
+        shown.push_back({icon, text, tint, std::nullopt});
+    }
+    void showMessageOver(const ScreenRect& window, const std::string& icon, const std::string& text,
+                         HUDTintName tint) override {
+        shown.push_back({icon, text, tint, window});
     }
     void showVolume(const HUDVolumeRequest&) override {}
     bool isVisible() const override { return !shown.empty(); }

@@ -156,6 +156,30 @@ TEST_F(HUDToastControllerTest, TheToastCentresOnTheScreenUnderTheMouse28BelowIts
     EXPECT_DOUBLE_EQ(f.maxY(), 100 + 1080 - 28);
 }
 
+// The window that asked is on the second screen, the mouse on the first: the toast goes over
+// the window, 28 below its top, and stays inside that screen's visible frame at its edges.
+TEST_F(HUDToastControllerTest, AMessageOverAWindowCentresOnItWithinItsScreen) {
+    set.screens = {screen(0, 0, 1440, 900), screen(1440, 100, 1920, 1080, 0)};
+    set.mouseLocation = {100, 100};
+    log->fitting = {0, 0, 200, 50};
+    struct Case {
+        const char* name;
+        ScreenRect window;
+        ScreenRect toast;
+    };
+    const Case cases[] = {
+        {"mid-screen", {2000, 300, 600, 500}, {2200, 300 + 500 - 50 - 28, 200, 50}},
+        {"past the right edge", {3200, 300, 300, 500}, {1440 + 1920 - 200, 300 + 500 - 50 - 28, 200, 50}},
+        {"its top above the screen's", {1600, 900, 400, 400}, {1700, 100 + 1080 - 50, 200, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hud.showMessageOver(c.window, "exclamationmark.triangle.fill", "Refused", HUDTintName::orange);
+        EXPECT_EQ(panel().frame(), c.toast);
+        manual.advance(20);
+    }
+}
+
 TEST(HUDToastFrame, WithoutScreensTheDefaultFrameIsUsedAndOffScreenMiceFallBackToTheMainScreen) {
     EXPECT_EQ(hudToastFrame({0, 0, 200, 50}, false, ScreenSet{}), (ScreenRect{540, 800 - 50 - 28, 200, 50}));
     ScreenSet set;
