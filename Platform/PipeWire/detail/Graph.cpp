@@ -1,6 +1,8 @@
 // The connection: the loop thread, the registry mirror, the metadata and the daemon's restarts.
 #include "Platform/PipeWire/detail/Graph.hpp"
 
+#include "Platform/Text/OneLineName.hpp"
+
 #include <pipewire/extensions/metadata.h>
 #include <spa/param/param.h>
 #include <spa/utils/result.h>
@@ -368,9 +370,10 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props, 
         n->graph = this;
         n->id = id;
         n->name = text(props, PW_KEY_NODE_NAME);
-        n->description = text(props, PW_KEY_NODE_DESCRIPTION);
-        if (n->description.empty()) n->description = text(props, PW_KEY_NODE_NICK);
-        if (n->description.empty()) n->description = n->name;
+        // Any client may describe a node: a sink's name is shown as one clean line.
+        n->description = text::oneLineName(text(props, PW_KEY_NODE_DESCRIPTION));
+        if (n->description.empty()) n->description = text::oneLineName(text(props, PW_KEY_NODE_NICK));
+        if (n->description.empty()) n->description = text::oneLineName(n->name);
         n->mediaClass = text(props, PW_KEY_MEDIA_CLASS);
         n->clientID = number(props, PW_KEY_CLIENT_ID);
         n->serial = std::strtoull(text(props, PW_KEY_OBJECT_SERIAL).c_str(), nullptr, 10);

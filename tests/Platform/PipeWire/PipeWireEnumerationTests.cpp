@@ -84,6 +84,15 @@ TEST_F(PipeWireDevices, theTransportFollowsTheDevicesApiAndBus) {
     }
 }
 
+TEST_F(PipeWireDevices, aSinksDescriptionAnyClientMaySetIsItsNameAsOneCleanLine) {
+    // The escapes are the daemon's own: its dictionary parser turns them into the raw bytes.
+    ASSERT_NE(daemon->addSink("Hostile", 2,
+                              "node.description = \"Bad\\u001b[31mRed\\u0007\\nSecond\\tLine\\u009b\""),
+              0u);
+    ASSERT_TRUE(eventually([&] { return deviceByUID(*hw, "Hostile") != ca::noObject; }));
+    EXPECT_EQ(read<std::string>(*hw, deviceByUID(*hw, "Hostile"), sel::name), "BadRed Second Line");
+}
+
 TEST_F(PipeWireDevices, theDefaultOutputChangesBothWays) {
     CountingListener output(*hw, ca::systemObject, {sel::defaultOutputDevice});
     const ca::AudioObjectID headphones = deviceByUID(*hw, "Headphones");
