@@ -1,0 +1,104 @@
+// One tick of the workspace's process watch while nothing starts or ends: on a /proc-like
+// folder of 300 processes (a tenth of them named by a desktop entry) and on this machine's
+// /proc. The core runs it once a second for the life of the program.
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "Platform/Workspace/SystemWorkspace.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavrix;
+
+constexpr int processes = 300;
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct FakeDesktop {
+    fs::path root = fs::temp_directory_path() / ("tavrix-bench-proc-" + std::to_string(getpid()));
+    fs::path proc = root / "proc";
+    fs::path data = root / "share";
+
+    FakeDesktop() {
+        fs::remove_all(root);
+        for (int i = 0; i < processes; ++i) {
+            const bool named = i % 10 == 0;
+            const std::string program = named ? "player" + std::to_string(i) : "daemon" + std::to_string(i);
+            const fs::path exe = "/usr/bin/" + program;
+            if (named)
+                writeFile(data / "applications" / ("org.example." + program + ".desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Player " + std::to_string(i) +
+                              "\nExec=" + exe.string() + "\n");
+            const fs::path dir = proc / std::to_string(1000 + i);
+            fs::create_directories(dir);
+            fs::create_symlink(exe, dir / "exe");
+            writeFile(dir / "comm", program + "\n");
+            writeFile(dir / "stat", std::to_string(1000 + i) + " (" + program +
+                                        ") S 1 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 "
+                                        "20 0 1 0 " +
+                                        std::to_string(4000 + i) + " 1000000 100 0");
+            writeFile(dir / "cmdline", exe.string() + std::string(1, '\0'));
+            writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
+        }
+    }
+    ~FakeDesktop() { fs::remove_all(root); }
+};
+
+void runTicks(benchmark::State& state, workspace::SystemWorkspace::Options options) {
+    dispatch::ManualDispatch manual;
+    options.applicationFolders = {"/nonexistent"};
+    options.iconTheme = "";
+    options.log = [](const std::string&) {};
+    workspace::SystemWorkspace ws(options);
+    ws.startWatchingProcesses(1.0);
+    manual.advance(1.0); // the first tick after the start
+    for (auto _ : state)
+        manual.advance(1.0);
+    ws.stopWatchingProcesses();
+}
+
+void BM_ProcessWatchTick(benchmark::State& state) {
+    FakeDesktop desktop;
+    workspace::SystemWorkspace::Options options;
+    options.procRoot = desktop.proc.string();
+    options.dataFolders = std::vector<std::string>{desktop.data.string()};
+    runTicks(state, options);
+    state.counters["processes"] = processes;
+}
+BENCHMARK(BM_ProcessWatchTick)->Unit(benchmark::kMicrosecond);
+
+// What a tick cannot go below: listing the same folder's pids.
+void BM_ListProcessIDs(benchmark::State& state) {
+    FakeDesktop desktop;
+    process::ProcProcessInformation table(desktop.proc.string());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(table.processIDs());
+    state.counters["processes"] = processes;
+}
+BENCHMARK(BM_ListProcessIDs)->Unit(benchmark::kMicrosecond);
+
+void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
+    workspace::SystemWorkspace::Options options;
+    options.dataFolders = std::vector<std::string>{};
+    runTicks(state, options);
+    std::error_code ec;
+    int count = 0;
+    for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        count += std::isdigit(static_cast<unsigned char>(it->path().filename().string()[0])) ? 1 : 0;
+    state.counters["processes"] = count;
+}
+BENCHMARK(BM_ProcessWatchTickOnThisMachine)->Unit(benchmark::kMicrosecond);
+
+} // namespace
