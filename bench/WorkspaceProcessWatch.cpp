@@ -25,6 +25,25 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+void makeProcess(const fs::path& proc, const fs::path& data, int i) {
+    const bool named = i % 10 == 0;
+    const std::string program = named ? "player" + std::to_string(i) : "daemon" + std::to_string(i);
+    const fs::path exe = "/usr/bin/" + program;
+    if (named && !data.empty())
+        writeFile(data / "applications" / ("org.example." + program + ".desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Player " + std::to_string(i) +
+                      "\nExec=" + exe.string() + "\n");
+    const fs::path dir = proc / std::to_string(1000 + i);
+    fs::create_directories(dir);
+    fs::create_symlink(exe, dir / "exe");
+    writeFile(dir / "comm", program + "\n");
+    writeFile(dir / "stat", std::to_string(1000 + i) + " (" + program +
+                                ") S 1 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 " +
+                                std::to_string(4000 + i) + " 1000000 100 0");
+    writeFile(dir / "cmdline", exe.string() + std::string(1, '\0'));
+    writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
+}
+
 struct FakeDesktop {
     fs::path root = fs::temp_directory_path() / ("tavrix-bench-proc-" + std::to_string(getpid()));
     fs::path proc = root / "proc";
@@ -32,28 +51,18 @@ struct FakeDesktop {
 
     FakeDesktop() {
         fs::remove_all(root);
-        for (int i = 0; i < processes; ++i) {
-            const bool named = i % 10 == 0;
-            const std::string program = named ? "player" + std::to_string(i) : "daemon" + std::to_string(i);
-            const fs::path exe = "/usr/bin/" + program;
-            if (named)
-                writeFile(data / "applications" / ("org.example." + program + ".desktop"),
-                          "[Desktop Entry]\nType=Application\nName=Player " + std::to_string(i) +
-                              "\nExec=" + exe.string() + "\n");
-            const fs::path dir = proc / std::to_string(1000 + i);
-            fs::create_directories(dir);
-            fs::create_symlink(exe, dir / "exe");
-            writeFile(dir / "comm", program + "\n");
-            writeFile(dir / "stat", std::to_string(1000 + i) + " (" + program +
-                                        ") S 1 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 "
-                                        "20 0 1 0 " +
-                                        std::to_string(4000 + i) + " 1000000 100 0");
-            writeFile(dir / "cmdline", exe.string() + std::string(1, '\0'));
-            writeFile(dir / "cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
-        }
+        for (int i = 0; i < processes; ++i)
+            makeProcess(proc, data, i);
     }
     ~FakeDesktop() { fs::remove_all(root); }
 };
+
+workspace::SystemWorkspace::Options fakeOptions(const FakeDesktop& desktop) {
+    workspace::SystemWorkspace::Options options;
+    options.procRoot = desktop.proc.string();
+    options.dataFolders = std::vector<std::string>{desktop.data.string()};
+    return options;
+}
 
 void runTicks(benchmark::State& state, workspace::SystemWorkspace::Options options) {
     dispatch::ManualDispatch manual;
@@ -70,13 +79,36 @@ void runTicks(benchmark::State& state, workspace::SystemWorkspace::Options optio
 
 void BM_ProcessWatchTick(benchmark::State& state) {
     FakeDesktop desktop;
-    workspace::SystemWorkspace::Options options;
-    options.procRoot = desktop.proc.string();
-    options.dataFolders = std::vector<std::string>{desktop.data.string()};
-    runTicks(state, options);
+    runTicks(state, fakeOptions(desktop));
     state.counters["processes"] = processes;
 }
 BENCHMARK(BM_ProcessWatchTick)->Unit(benchmark::kMicrosecond);
+
+// A busy second: ten processes of 300 begin, and the ten of the second before end.
+void BM_ProcessWatchTickWithLaunches(benchmark::State& state) {
+    constexpr int launches = 10;
+    FakeDesktop desktop;
+    dispatch::ManualDispatch manual;
+    auto options = fakeOptions(desktop);
+    options.applicationFolders = {"/nonexistent"};
+    options.iconTheme = "";
+    workspace::SystemWorkspace ws(options);
+    ws.startWatchingProcesses(1.0);
+    int next = processes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = next - launches; i < next; ++i)
+            if (i >= processes) fs::remove_all(desktop.proc / std::to_string(1000 + i));
+        for (int i = next; i < next + launches; ++i)
+            makeProcess(desktop.proc, {}, i);
+        next += launches;
+        state.ResumeTiming();
+        manual.advance(1.0);
+    }
+    ws.stopWatchingProcesses();
+    state.counters["launches"] = launches;
+}
+BENCHMARK(BM_ProcessWatchTickWithLaunches)->Unit(benchmark::kMicrosecond);
 
 // What a tick cannot go below: listing the same folder's pids.
 void BM_ListProcessIDs(benchmark::State& state) {
@@ -102,3 +134,29 @@ void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
 BENCHMARK(BM_ProcessWatchTickOnThisMachine)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// What a launch costs: the description of one process.
+void BM_DescribeProcess(benchmark::State& state) {
+    FakeDesktop desktop;
+    auto options = fakeOptions(desktop);
+    options.applicationFolders = {"/nonexistent"};
+    options.iconTheme = "";
+    workspace::SystemWorkspace ws(options);
+    pid_t pid = 1000;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ws.describe(pid));
+        pid = pid == 1000 + processes - 1 ? 1000 : pid + 1;
+    }
+}
+BENCHMARK(BM_DescribeProcess)->Unit(benchmark::kMicrosecond);
+
+void BM_DescribeProcessOnThisMachine(benchmark::State& state) {
+    workspace::SystemWorkspace::Options options;
+    options.dataFolders = std::vector<std::string>{};
+    options.applicationFolders = {"/nonexistent"};
+    options.iconTheme = "";
+    workspace::SystemWorkspace ws(options);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ws.describe(getpid()));
+}
+BENCHMARK(BM_DescribeProcessOnThisMachine)->Unit(benchmark::kMicrosecond);

@@ -6,12 +6,14 @@
 #include "Platform/Workspace/X11ActiveWindow.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -68,11 +70,17 @@ bool isOpenableURL(std::string_view url) {
 }
 
 std::string readSmallFile(const fs::path& path, size_t limit = 64 * 1024) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text(limit, '\0');
-    in.read(text.data(), std::streamsize(limit));
-    text.resize(size_t(in.gcount()));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    while (text.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
     return text;
 }
 
@@ -175,11 +183,15 @@ std::optional<RunningApplication> SystemWorkspace::describe(pid_t pid) const {
         app.activationPolicy = isTrue(plist, "LSBackgroundOnly") ? ActivationPolicy::prohibited
                                : isTrue(plist, "LSUIElement")    ? ActivationPolicy::accessory
                                                                  : ActivationPolicy::regular;
-    } else if (const auto entry = entryFor(pid, *exe)) {
-        app.bundleIdentifier = entry->id;
-        app.localizedName = entry->localizedName(preferredLanguages());
-        app.bundlePath = entry->path;
-        app.activationPolicy = entry->noDisplay ? ActivationPolicy::accessory : ActivationPolicy::regular;
+    } else {
+        const ProcessNames names = processNames(pid, *exe);
+        if (const auto entry = entryFor(pid, names)) {
+            app.bundleIdentifier = entry->id;
+            app.localizedName = entry->localizedName(preferredLanguages());
+            app.bundlePath = entry->path;
+            app.activationPolicy = entry->noDisplay ? ActivationPolicy::accessory : ActivationPolicy::regular;
+        }
+        if (!app.localizedName && !names.commandName.empty()) app.localizedName = names.commandName;
     }
     if (!app.localizedName) app.localizedName = processes_.commandName(pid);
     app.isActive = activePID_.load() == pid;
@@ -198,8 +210,7 @@ ProcessNames SystemWorkspace::processNames(pid_t pid, const std::string& executa
     return names;
 }
 
-std::shared_ptr<const DesktopEntry> SystemWorkspace::entryFor(pid_t pid, const std::string& executable) const {
-    const ProcessNames names = processNames(pid, executable);
+std::shared_ptr<const DesktopEntry> SystemWorkspace::entryFor(pid_t pid, const ProcessNames& names) const {
     if (names.flatpakID.empty() && names.snapName.empty()) {
         std::string streamEntry;
         {

@@ -107,7 +107,7 @@ private:
     std::optional<RunningApplication> describedApplication(pid_t pid) const;
     void forgetDescription(pid_t pid) const;
     ProcessNames processNames(pid_t pid, const std::string& executable) const;
-    std::shared_ptr<const DesktopEntry> entryFor(pid_t pid, const std::string& executable) const;
+    std::shared_ptr<const DesktopEntry> entryFor(pid_t pid, const ProcessNames& names) const;
     std::vector<std::string> preferredLanguages() const;
 
     Options options_;
