@@ -1,6 +1,7 @@
-// One tick of the workspace's process watch while nothing starts or ends: on a /proc-like
-// folder of 300 processes (a tenth of them named by a desktop entry) and on this machine's
-// /proc. The core runs it once a second for the life of the program.
+// One tick of the workspace's process watch, which the core runs once a second for the life of
+// the program: while nothing starts or ends, on a /proc-like folder of 300 processes (a tenth of
+// them named by a desktop entry) and on this machine's /proc; in a second in which ten begin and
+// ten end; and the description of one new process, its cost each time one begins.
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Workspace/SystemWorkspace.hpp"
 
@@ -57,8 +58,18 @@ struct FakeDesktop {
     ~FakeDesktop() { fs::remove_all(root); }
 };
 
-workspace::SystemWorkspace::Options fakeOptions(const FakeDesktop& desktop) {
+// This machine's /proc, without its applications, bundles or icons.
+workspace::SystemWorkspace::Options machineOptions() {
     workspace::SystemWorkspace::Options options;
+    options.dataFolders = std::vector<std::string>{};
+    options.applicationFolders = {"/nonexistent"};
+    options.iconTheme = "";
+    options.log = [](const std::string&) {};
+    return options;
+}
+
+workspace::SystemWorkspace::Options fakeOptions(const FakeDesktop& desktop) {
+    auto options = machineOptions();
     options.procRoot = desktop.proc.string();
     options.dataFolders = std::vector<std::string>{desktop.data.string()};
     return options;
@@ -66,9 +77,6 @@ workspace::SystemWorkspace::Options fakeOptions(const FakeDesktop& desktop) {
 
 void runTicks(benchmark::State& state, workspace::SystemWorkspace::Options options) {
     dispatch::ManualDispatch manual;
-    options.applicationFolders = {"/nonexistent"};
-    options.iconTheme = "";
-    options.log = [](const std::string&) {};
     workspace::SystemWorkspace ws(options);
     ws.startWatchingProcesses(1.0);
     manual.advance(1.0); // the first tick after the start
@@ -89,10 +97,7 @@ void BM_ProcessWatchTickWithLaunches(benchmark::State& state) {
     constexpr int launches = 10;
     FakeDesktop desktop;
     dispatch::ManualDispatch manual;
-    auto options = fakeOptions(desktop);
-    options.applicationFolders = {"/nonexistent"};
-    options.iconTheme = "";
-    workspace::SystemWorkspace ws(options);
+    workspace::SystemWorkspace ws(fakeOptions(desktop));
     ws.startWatchingProcesses(1.0);
     int next = processes;
     for (auto _ : state) {
@@ -121,9 +126,7 @@ void BM_ListProcessIDs(benchmark::State& state) {
 BENCHMARK(BM_ListProcessIDs)->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
-    workspace::SystemWorkspace::Options options;
-    options.dataFolders = std::vector<std::string>{};
-    runTicks(state, options);
+    runTicks(state, machineOptions());
     std::error_code ec;
     int count = 0;
     for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
@@ -133,15 +136,10 @@ void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessWatchTickOnThisMachine)->Unit(benchmark::kMicrosecond);
 
-} // namespace
-
 // What a launch costs: the description of one process.
 void BM_DescribeProcess(benchmark::State& state) {
     FakeDesktop desktop;
-    auto options = fakeOptions(desktop);
-    options.applicationFolders = {"/nonexistent"};
-    options.iconTheme = "";
-    workspace::SystemWorkspace ws(options);
+    workspace::SystemWorkspace ws(fakeOptions(desktop));
     pid_t pid = 1000;
     for (auto _ : state) {
         benchmark::DoNotOptimize(ws.describe(pid));
@@ -151,12 +149,10 @@ void BM_DescribeProcess(benchmark::State& state) {
 BENCHMARK(BM_DescribeProcess)->Unit(benchmark::kMicrosecond);
 
 void BM_DescribeProcessOnThisMachine(benchmark::State& state) {
-    workspace::SystemWorkspace::Options options;
-    options.dataFolders = std::vector<std::string>{};
-    options.applicationFolders = {"/nonexistent"};
-    options.iconTheme = "";
-    workspace::SystemWorkspace ws(options);
+    workspace::SystemWorkspace ws(machineOptions());
     for (auto _ : state)
         benchmark::DoNotOptimize(ws.describe(getpid()));
 }
 BENCHMARK(BM_DescribeProcessOnThisMachine)->Unit(benchmark::kMicrosecond);
+
+} // namespace
