@@ -523,6 +523,8 @@ void SystemWorkspace::compareProcessTable() {
         if (process.app) tellGone(std::move(*process.app));
     };
     const auto began = [&](const ListedProcess& listed) {
+        // What a list described under this pid since the last comparison may be of one that ended since.
+        forgetDescription(listed.pid);
         now.push_back(watched(listed));
         if (now.back().app) launched.push_back(*now.back().app);
     };

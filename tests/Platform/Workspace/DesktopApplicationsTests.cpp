@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 using namespace tavrix::dispatch;
 using namespace tavrix::workspace;
@@ -348,5 +349,14 @@ TEST(SystemWorkspaceDesktopEntries, TheWatchTellsAPidTakenByANewProcessFromTheSa
     EXPECT_EQ(told,
               (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 343, "org.example.Tone"},
                                  {WorkspaceEvent::didTerminateApplication, 344, "org.example.Player"}}));
+
+    // Listed, ended and its pid taken again, all between two comparisons: the launch is the new one's.
+    told.clear();
+    started(d.proc, 345, "/bin/sh", "sh", 700);
+    const auto listed = ws.runningApplications();
+    ASSERT_EQ(std::count_if(listed.begin(), listed.end(), [](const auto& app) { return app.pid == 345; }), 1);
+    remade(345, "/usr/bin/traytool", "traytool", 800);
+    manual.advance(1.0);
+    EXPECT_EQ(told, (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 345, "org.example.Tray"}}));
     ws.stopWatchingProcesses();
 }
