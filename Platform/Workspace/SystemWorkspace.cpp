@@ -5,12 +5,16 @@
 #include "Platform/Dispatch/ProcessExitSource.hpp"
 #include "Platform/Workspace/X11ActiveWindow.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,11 +70,17 @@ bool isOpenableURL(std::string_view url) {
 }
 
 std::string readSmallFile(const fs::path& path, size_t limit = 64 * 1024) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text(limit, '\0');
-    in.read(text.data(), std::streamsize(limit));
-    text.resize(size_t(in.gcount()));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    while (text.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
     return text;
 }
 
@@ -173,11 +183,15 @@ std::optional<RunningApplication> SystemWorkspace::describe(pid_t pid) const {
         app.activationPolicy = isTrue(plist, "LSBackgroundOnly") ? ActivationPolicy::prohibited
                                : isTrue(plist, "LSUIElement")    ? ActivationPolicy::accessory
                                                                  : ActivationPolicy::regular;
-    } else if (const auto entry = entryFor(pid, *exe)) {
-        app.bundleIdentifier = entry->id;
-        app.localizedName = entry->localizedName(preferredLanguages());
-        app.bundlePath = entry->path;
-        app.activationPolicy = entry->noDisplay ? ActivationPolicy::accessory : ActivationPolicy::regular;
+    } else {
+        const ProcessNames names = processNames(pid, *exe);
+        if (const auto entry = entryFor(pid, names)) {
+            app.bundleIdentifier = entry->id;
+            app.localizedName = entry->localizedName(preferredLanguages());
+            app.bundlePath = entry->path;
+            app.activationPolicy = entry->noDisplay ? ActivationPolicy::accessory : ActivationPolicy::regular;
+        }
+        if (!app.localizedName && !names.commandName.empty()) app.localizedName = names.commandName;
     }
     if (!app.localizedName) app.localizedName = processes_.commandName(pid);
     app.isActive = activePID_.load() == pid;
@@ -196,8 +210,7 @@ ProcessNames SystemWorkspace::processNames(pid_t pid, const std::string& executa
     return names;
 }
 
-std::shared_ptr<const DesktopEntry> SystemWorkspace::entryFor(pid_t pid, const std::string& executable) const {
-    const ProcessNames names = processNames(pid, executable);
+std::shared_ptr<const DesktopEntry> SystemWorkspace::entryFor(pid_t pid, const ProcessNames& names) const {
     if (names.flatpakID.empty() && names.snapName.empty()) {
         std::string streamEntry;
         {
@@ -227,6 +240,10 @@ std::optional<RunningApplication> SystemWorkspace::applicationForStream(pid_t pi
         // Described before it ran the program that plays, maybe.
         std::lock_guard lock(describedMutex_);
         described_.erase(pid);
+        if (restated_.size() < 256)
+            restated_.insert(pid);
+        else
+            restatedAll_ = true;
     }
     const auto entry = entries_->entryForStream(stream);
     if (!entry) return std::nullopt;
@@ -405,8 +422,14 @@ void SystemWorkspace::startWatchingProcesses(double intervalSeconds) {
     if (watchTimer_) return;
     watchTimer_ = dispatch::TimerSource::create(queue_);
     queue_.sync([this] {
+        knownNamesKey_ = namesKey();
+        listProcesses(knownListing_);
         known_.clear();
-        for (auto& app : runningApplications()) known_.emplace(app.pid, app);
+        for (const ListedProcess& listed : knownListing_)
+            known_.push_back(watched(listed));
+        std::lock_guard lock(describedMutex_);
+        restated_.clear();
+        restatedAll_ = false;
     });
     watchTimer_->setEventHandler([this] { compareProcessTable(); });
     watchTimer_->schedule(intervalSeconds, intervalSeconds, intervalSeconds / 4);
@@ -420,18 +443,128 @@ void SystemWorkspace::stopWatchingProcesses() {
     queue_.sync([] {}); // no comparison is running once this returns
 }
 
-void SystemWorkspace::compareProcessTable() {
-    std::map<pid_t, RunningApplication> now;
-    for (auto& app : runningApplications()) now.emplace(app.pid, app);
-    for (auto& [pid, app] : known_) {
-        if (now.count(pid)) continue;
-        RunningApplication gone = app;
-        gone.isTerminated = true;
-        post({WorkspaceEvent::didTerminateApplication, gone});
+void SystemWorkspace::listProcesses(std::vector<ListedProcess>& into) const {
+    into.clear();
+    DIR* dir = opendir(options_.procRoot.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        pid_t pid = 0;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (ec == std::errc() && end == name.data() + name.size() && pid > 0)
+            into.push_back({pid, entry->d_ino});
     }
-    for (auto& [pid, app] : now)
-        if (!known_.count(pid)) post({WorkspaceEvent::didLaunchApplication, app});
+    closedir(dir);
+    const auto byPID = [](const ListedProcess& a, const ListedProcess& b) { return a.pid < b.pid; };
+    if (!std::is_sorted(into.begin(), into.end(), byPID)) std::sort(into.begin(), into.end(), byPID);
+}
+
+// The 22nd field of /proc/<pid>/stat, counted past the command name's closing parenthesis.
+std::optional<std::uint64_t> SystemWorkspace::startTime(pid_t pid) const {
+    const std::string stat = readSmallFile(fs::path(options_.procRoot) / std::to_string(pid) / "stat", 4096);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        if (!(fields >> field)) return std::nullopt;
+    std::uint64_t ticks = 0;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+    if (ec != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return ticks;
+}
+
+SystemWorkspace::WatchedProcess SystemWorkspace::watched(const ListedProcess& listed) const {
+    return {listed, startTime(listed.pid), describedApplication(listed.pid)};
+}
+
+std::optional<RunningApplication> SystemWorkspace::describedApplication(pid_t pid) const {
+    std::lock_guard lock(describedMutex_);
+    if (const auto key = namesKey(); key != describedGeneration_) {
+        described_.clear();
+        describedGeneration_ = key;
+    }
+    auto known = described_.find(pid);
+    if (known == described_.end()) known = described_.emplace(pid, describe(pid)).first;
+    auto app = known->second;
+    if (app) app->isActive = activePID_.load() == pid;
+    return app;
+}
+
+void SystemWorkspace::forgetDescription(pid_t pid) const {
+    std::lock_guard lock(describedMutex_);
+    described_.erase(pid);
+}
+
+// A quiet second costs the listing: the comparison with the last one finds nothing new.
+void SystemWorkspace::compareProcessTable() {
+    listProcesses(listing_);
+    const std::uint64_t key = namesKey();
+    std::set<pid_t> restated;
+    bool restatedAll = key != knownNamesKey_;
+    {
+        std::lock_guard lock(describedMutex_);
+        restated.swap(restated_);
+        restatedAll = restatedAll || restatedAll_;
+        restatedAll_ = false;
+    }
+    if (listing_ == knownListing_ && restated.empty() && !restatedAll) return;
+
+    std::vector<WatchedProcess> now;
+    now.reserve(listing_.size());
+    std::vector<RunningApplication> gone, launched;
+    const auto tellGone = [&](RunningApplication app) {
+        app.isTerminated = true;
+        app.isActive = activePID_.load() == app.pid;
+        gone.push_back(std::move(app));
+    };
+    const auto ended = [&](WatchedProcess& process) {
+        forgetDescription(process.listed.pid);
+        if (process.app) tellGone(std::move(*process.app));
+    };
+    const auto began = [&](const ListedProcess& listed) {
+        // What a list described under this pid since the last comparison may be of one that ended since.
+        forgetDescription(listed.pid);
+        now.push_back(watched(listed));
+        if (now.back().app) launched.push_back(*now.back().app);
+    };
+    auto known = known_.begin();
+    for (const ListedProcess& listed : listing_) {
+        for (; known != known_.end() && known->listed.pid < listed.pid; ++known)
+            ended(*known);
+        if (known == known_.end() || known->listed.pid != listed.pid) {
+            began(listed);
+            continue;
+        }
+        WatchedProcess process = std::move(*known++);
+        if (process.listed.inode != listed.inode) {
+            // The kernel makes a folder again for the same process too; its start time tells.
+            const auto started = startTime(listed.pid);
+            if (started && process.started && *started != *process.started) {
+                ended(process);
+                began(listed);
+                continue;
+            }
+            process.listed = listed;
+        }
+        if (restatedAll || restated.count(listed.pid)) {
+            // Named otherwise now; one that could not be described before, or cannot now, comes or goes.
+            auto app = describedApplication(listed.pid);
+            if (app && !process.app) launched.push_back(*app);
+            if (!app && process.app) tellGone(std::move(*process.app));
+            process.app = std::move(app);
+        }
+        now.push_back(std::move(process));
+    }
+    for (; known != known_.end(); ++known)
+        ended(*known);
     known_.swap(now);
+    knownListing_.swap(listing_);
+    knownNamesKey_ = key;
+    for (auto& app : gone)
+        post({WorkspaceEvent::didTerminateApplication, std::move(app)});
+    for (auto& app : launched)
+        post({WorkspaceEvent::didLaunchApplication, std::move(app)});
 }
 
 } // namespace tavrix::workspace

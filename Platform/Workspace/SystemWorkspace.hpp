@@ -9,8 +9,10 @@
 //   for an entry not shown in menus. A process with neither is prohibited and named by its
 //   command.
 // - launch and termination notifications from polling the process table, once watching is
-//   started; the frontmost application from the X11 window manager's active window, once
-//   watched; no sleep notification without a desktop bus.
+//   started: a poll lists the pids with their folders' inodes, and describes only a new pid or
+//   a known one whose folder is new and whose start time differs (a pid reused); the frontmost
+//   application from the X11 window manager's active window, once watched; no sleep
+//   notification without a desktop bus.
 // - application icons from the bundle's resources or the entry's icon through the icon theme.
 // - the main display and its sleep from the DRM connectors' power state.
 // - URLs and folders opened with xdg-open (the file manager cannot be asked to select a file).
@@ -60,7 +62,8 @@ public:
     bool openURL(std::string_view url) override;
     bool revealFiles(const std::vector<std::string>& paths) override;
 
-    /// Starts announcing launches and terminations, comparing the process table every interval.
+    /// Starts announcing launches and terminations, comparing the process table every interval;
+    /// a process that ended and one that took its pid since the last comparison are both told.
     void startWatchingProcesses(double intervalSeconds = 1.0);
     void stopWatchingProcesses();
 
@@ -82,10 +85,29 @@ public:
     const std::shared_ptr<DesktopEntryIndex>& desktopEntries() const { return entries_; }
 
 private:
+    // A process as the table's listing shows it: the inode of its folder tells a later process
+    // of the same pid, and its start time (clock ticks after boot) confirms it.
+    struct ListedProcess {
+        pid_t pid = 0;
+        ino_t inode = 0;
+        bool operator==(const ListedProcess&) const = default;
+    };
+    struct WatchedProcess {
+        ListedProcess listed;
+        std::optional<std::uint64_t> started;
+        std::optional<RunningApplication> app;
+    };
+
     bool spawnOpener(const std::string& argument);
     void compareProcessTable();
+    void listProcesses(std::vector<ListedProcess>& into) const;
+    std::optional<std::uint64_t> startTime(pid_t pid) const;
+    WatchedProcess watched(const ListedProcess& listed) const;
+    /// The process's description, from what was described before while it holds.
+    std::optional<RunningApplication> describedApplication(pid_t pid) const;
+    void forgetDescription(pid_t pid) const;
     ProcessNames processNames(pid_t pid, const std::string& executable) const;
-    std::shared_ptr<const DesktopEntry> entryFor(pid_t pid, const std::string& executable) const;
+    std::shared_ptr<const DesktopEntry> entryFor(pid_t pid, const ProcessNames& names) const;
     std::vector<std::string> preferredLanguages() const;
 
     Options options_;
@@ -101,12 +123,18 @@ private:
     mutable std::mutex describedMutex_; // before stateMutex_
     mutable std::map<pid_t, std::optional<RunningApplication>> described_;
     mutable std::uint64_t describedGeneration_ = 0;
+    // Processes a stream named again, for the watch to describe again; all of them past a bound.
+    std::set<pid_t> restated_; // under describedMutex_
+    bool restatedAll_ = false; // under describedMutex_
     std::uint64_t namesKey() const { return entries_->generation() + namesGeneration_.load(); }
     std::shared_ptr<X11ActiveWindow> activeWindow_; // the owner's thread
     std::atomic<pid_t> activePID_{0};
     dispatch::Queue queue_{"com.tavrix.workspace", dispatch::QoS::utility};
     std::shared_ptr<dispatch::TimerSource> watchTimer_;
-    std::map<pid_t, RunningApplication> known_; // on queue_
+    std::vector<WatchedProcess> known_;       // by pid, on queue_
+    std::vector<ListedProcess> listing_;      // the last listing's room, on queue_
+    std::vector<ListedProcess> knownListing_; // known_'s processes, on queue_
+    std::uint64_t knownNamesKey_ = 0;         // what known_'s descriptions were made under, on queue_
     std::mutex childrenMutex_;
     std::vector<std::shared_ptr<dispatch::Source>> openerChildren_;
 };

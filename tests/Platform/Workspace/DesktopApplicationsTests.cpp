@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 using namespace tavrix::dispatch;
 using namespace tavrix::workspace;
@@ -319,4 +320,73 @@ TEST(SystemWorkspaceDesktopEntries, ListedProcessesFollowTheLanguageTheEntriesAn
     makeProcess(d.proc, 333, "/opt/player/bin/player", "player");
     EXPECT_EQ(listed(330), "");
     EXPECT_EQ(listed(333), "Abspieler");
+}
+
+// Between two comparisons: a pid taken by a new process is an end and a launch; a process that
+// runs another program, or whose folder the kernel makes again, is neither; one a stream made
+// named again ends under its new name.
+TEST(SystemWorkspaceDesktopEntries, TheWatchTellsAPidTakenByANewProcessFromTheSameProcessChanged) {
+    ManualDispatch manual;
+    Desktop d;
+    const fs::path staging = d.tmp.path / "staging";
+    const auto started = [](const fs::path& proc, pid_t pid, const fs::path& exe, const std::string& comm,
+                            int ticks) {
+        const fs::path dir = makeProcess(proc, pid, exe, comm);
+        writeFile(dir / "stat", std::to_string(pid) + " (" + comm +
+                                    ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(ticks) +
+                                    " 1000 10 0");
+    };
+    // Made aside and moved in, so that its folder is a new one.
+    const auto remade = [&](pid_t pid, const fs::path& exe, const std::string& comm, int ticks) {
+        started(staging, pid, exe, comm, ticks);
+        fs::remove_all(d.proc / std::to_string(pid));
+        fs::rename(staging / std::to_string(pid), d.proc / std::to_string(pid));
+    };
+    started(d.proc, 340, "/opt/player/bin/player", "player", 500);
+    started(d.proc, 341, "/opt/player/bin/player", "player", 501);
+    started(d.proc, 342, "/bin/sh", "sh", 502);
+    started(d.proc, 343, "/usr/bin/pw-cat", "pw-play", 503);
+    started(d.proc, 344, "/bin/sh", "sh", 504);
+    SystemWorkspace ws(d.options());
+    using Told = std::tuple<WorkspaceEvent, pid_t, std::optional<std::string>>;
+    std::vector<Told> told;
+    for (auto e : {WorkspaceEvent::didLaunchApplication, WorkspaceEvent::didTerminateApplication})
+        ws.addObserver(e, Queue::main(), [&](const WorkspaceNotification& n) {
+            told.emplace_back(n.event, n.application->pid, n.application->bundleIdentifier);
+        });
+    ws.startWatchingProcesses(1.0);
+
+    remade(340, "/usr/bin/traytool", "traytool", 600);
+    remade(341, "/opt/player/bin/player", "player", 501);
+    fs::remove(d.proc / "342/exe");
+    fs::create_symlink("/usr/bin/traytool", d.proc / "342/exe");
+    ASSERT_TRUE(ws.applicationForStream(343, {"org.example.Tone", "", ""}));
+    manual.advance(1.0);
+    EXPECT_EQ(told, (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 340, "org.example.Player"},
+                                       {WorkspaceEvent::didLaunchApplication, 340, "org.example.Tray"}}));
+    EXPECT_EQ(named(ws, 340).id, "org.example.Tray");
+
+    told.clear();
+    // It ran the player before it played a stream that names nothing.
+    fs::remove(d.proc / "344/exe");
+    fs::create_symlink("/opt/player/bin/player", d.proc / "344/exe");
+    EXPECT_FALSE(ws.applicationForStream(344, {"org.example.Unknown", "", ""}));
+    manual.advance(1.0);
+    fs::remove_all(d.proc / "343");
+    fs::remove_all(d.proc / "344");
+    manual.advance(1.0);
+    manual.advance(1.0);
+    EXPECT_EQ(told,
+              (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 343, "org.example.Tone"},
+                                 {WorkspaceEvent::didTerminateApplication, 344, "org.example.Player"}}));
+
+    // Listed, ended and its pid taken again, all between two comparisons: the launch is the new one's.
+    told.clear();
+    started(d.proc, 345, "/bin/sh", "sh", 700);
+    const auto listed = ws.runningApplications();
+    ASSERT_EQ(std::count_if(listed.begin(), listed.end(), [](const auto& app) { return app.pid == 345; }), 1);
+    remade(345, "/usr/bin/traytool", "traytool", 800);
+    manual.advance(1.0);
+    EXPECT_EQ(told, (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 345, "org.example.Tray"}}));
+    ws.stopWatchingProcesses();
 }
