@@ -28,6 +28,8 @@ struct Capabilities {
     bool workgroups;
     bool virtualMainVolume;
     bool settableRates;
+    bool settableBufferSizes;
+    bool settableStreamFormats;
     bool proceduresOnDevices; // else procedures run only on aggregates
 };
 
@@ -44,6 +46,8 @@ public:
     virtual void unplug(const std::string& uid) = 0;
     /// The audio service restarts; our taps, aggregates and procedures go with it.
     virtual bool restartService() = 0;
+    /// The amplitude of the tone of `hz` in the first channel of what an output plays now.
+    virtual double level(const std::string& uid, double hz) = 0;
 };
 
 class SimulatedBackend final : public Backend {
@@ -72,6 +76,13 @@ public:
     bool restartService() override {
         hw_->restartAudioService({});
         return true;
+    }
+    double level(const std::string& uid, double hz) override {
+        hw_->clearCaptures();
+        const std::uint64_t frames = 48000 * 2 / 5;
+        EXPECT_TRUE(eventually([&] { return hw_->capture(uid).frames() >= frames; }));
+        const ca::DeviceCapture c = hw_->capture(uid);
+        return toneAmplitude(c.samples, c.channels, 0, c.sampleRate, hz);
     }
 
 private:
@@ -134,6 +145,10 @@ public:
     void plug(const std::string& uid) override { sinks_[uid] = daemon_->addSink(uid); }
     void unplug(const std::string& uid) override { daemon_->destroyObject(sinks_[uid]); }
     bool restartService() override { return daemon_->restart(); }
+    double level(const std::string& uid, double hz) override {
+        const auto frames = daemon_->recordMonitor(uid, 0.6);
+        return toneAmplitude(frames, 2, 0, daemon_->rate(), hz, std::size_t(0.2 * daemon_->rate()));
+    }
 
 private:
     std::unique_ptr<PipeWireDaemon> daemon_;
@@ -320,9 +335,10 @@ protected:
     const Capabilities& can() const { return GetParam().can; }
 
     /// An aggregate on the speakers holding one tap of `d`.
-    ca::AudioObjectID aggregate(const ca::TapDescription& d) {
+    ca::AudioObjectID aggregate(const ca::TapDescription& d, ca::AudioObjectID* madeTap = nullptr) {
         ca::AudioObjectID tap = ca::noObject, device = ca::noObject;
         EXPECT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+        if (madeTap) *madeTap = tap;
         EXPECT_EQ(hw->createAggregateDevice(aggregateOf("com.tavrix.contract." + ca::newUUIDString(), d.uuid),
                                             device),
                   ca::status::ok);
@@ -575,6 +591,33 @@ TEST_P(AudioHardwareContract, theProcedureHearsTheTappedApplicationInOneInterlea
     EXPECT_TRUE(eventually([&] { return read<std::uint32_t>(*hw, device, sel::deviceIsRunning) == 1u; }));
 }
 
+TEST_P(AudioHardwareContract,
+       aMutedWhenTappedApplicationIsHeardOnlyThroughTheProcedureWhileItsAggregateRuns) {
+    constexpr double hz = 1000;
+    const auto heardAt = [&](double amplitude) {
+        return eventually([&] { return std::fabs(backend().level("Speakers", hz) - amplitude) < 0.012; });
+    };
+    const std::int32_t pid = backend().play();
+    const ca::AudioObjectID process = processOfPID(*hw, pid);
+    ASSERT_NE(process, ca::noObject);
+    ASSERT_TRUE(heardAt(0.2)) << "the application does not play on the speakers";
+
+    ca::TapDescription d = ca::TapDescription::stereoMixdown({process});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    ca::AudioObjectID tap = ca::noObject;
+    const ca::AudioObjectID device = aggregate(d, &tap);
+    Procedure& silent = start(device);
+    EXPECT_TRUE(heardAt(0)) << "the application is still heard directly";
+    EXPECT_GT(silent.peak, 0.15f) << "the procedure does not hear it";
+
+    EXPECT_EQ(hw->stopDevice(device, silent.id), ca::status::ok);
+    EXPECT_EQ(hw->destroyIOProcID(device, silent.id), ca::status::ok);
+    silent.id = 0;
+    EXPECT_EQ(hw->destroyAggregateDevice(device), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+    EXPECT_TRUE(heardAt(0.2)) << "the application does not play on its own again";
+}
+
 TEST_P(AudioHardwareContract, aPlayingApplicationIsAProcessOnTheDefaultOutputUntilItEnds) {
     Listener processes(*hw, ca::systemObject, {sel::processObjects}, queue);
     const std::int32_t pid = backend().play();
@@ -681,19 +724,43 @@ TEST_P(AudioHardwareContract, whatABackendHasNoCounterpartForIsNoPropertyOfItsDe
     EXPECT_EQ(overloads.status(), ca::status::ok);
 }
 
-TEST_P(AudioHardwareContract, aDevicesRateIsOursToSetOnlyWhereTheBackendHasSettableRates) {
-    bool settable = !can().settableRates;
-    ASSERT_EQ(hw->isPropertySettable(speakers, {sel::nominalSampleRate}, settable), ca::status::ok);
-    EXPECT_EQ(settable, can().settableRates);
-    Listener rate(*hw, speakers, {sel::nominalSampleRate}, queue);
-    const ca::OSStatus set = hw->setPropertyData(speakers, {sel::nominalSampleRate}, 44100.0);
-    if (can().settableRates) {
-        EXPECT_EQ(set, ca::status::ok);
-        EXPECT_TRUE(rate.calledAfter(0));
-        EXPECT_EQ(read<double>(*hw, speakers, sel::nominalSampleRate), 44100.0);
-    } else {
-        EXPECT_EQ(set, ca::status::notSettable);
-        EXPECT_EQ(read<double>(*hw, speakers, sel::nominalSampleRate), 48000.0);
+TEST_P(AudioHardwareContract, aDevicesRateBufferSizeAndFormatAreOursToSetOnlyWhereTheBackendHasThemSettable) {
+    const struct {
+        const char* what;
+        ca::PropertyAddress address;
+        ca::PropertyValue value;
+        bool Capabilities::*settable;
+    } rows[] = {
+        // The format first, at the rate the device has before the rate row changes it.
+        {"stream format",
+         {sel::streamFormat, ca::scope::output},
+         ca::makeStreamDescription(ca::SampleEncoding::int16, 48000, 2),
+         &Capabilities::settableStreamFormats},
+        {"rate", {sel::nominalSampleRate}, 44100.0, &Capabilities::settableRates},
+        {"buffer size", {sel::bufferFrameSize}, std::uint32_t(512), &Capabilities::settableBufferSizes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool can = GetParam().can.*row.settable;
+        ca::PropertyValue before;
+        ASSERT_EQ(hw->getPropertyData(speakers, row.address, before), ca::status::ok);
+        ASSERT_NE(before, row.value);
+        bool settable = !can;
+        ASSERT_EQ(hw->isPropertySettable(speakers, row.address, settable), ca::status::ok);
+        EXPECT_EQ(settable, can);
+        Listener changed(*hw, speakers, row.address, queue);
+        const ca::OSStatus set = hw->setPropertyData(speakers, row.address, row.value);
+        ca::PropertyValue after;
+        if (can) {
+            EXPECT_EQ(set, ca::status::ok);
+            EXPECT_TRUE(changed.calledAfter(0));
+            ASSERT_EQ(hw->getPropertyData(speakers, row.address, after), ca::status::ok);
+            EXPECT_EQ(after, row.value);
+        } else {
+            EXPECT_EQ(set, ca::status::notSettable);
+            ASSERT_EQ(hw->getPropertyData(speakers, row.address, after), ca::status::ok);
+            EXPECT_EQ(after, before);
+        }
     }
 }
 
@@ -712,21 +779,28 @@ TEST_P(AudioHardwareContract, aProcedureRunsOnAPlainDeviceOnlyWhereTheBackendHas
     EXPECT_EQ(hw->destroyIOProcID(speakers, p.id), ca::status::ok);
 }
 
+// The one table of what each backend has by design.
+constexpr Capabilities simulatedMachine{.hogMode = true,
+                                        .workgroups = true,
+                                        .virtualMainVolume = true,
+                                        .settableRates = true,
+                                        .settableBufferSizes = true,
+                                        .settableStreamFormats = true,
+                                        .proceduresOnDevices = true};
+constexpr Capabilities onPipeWire{.hogMode = false,
+                                  .workgroups = false,
+                                  .virtualMainVolume = false,
+                                  .settableRates = false,
+                                  .settableBufferSizes = false,
+                                  .settableStreamFormats = false,
+                                  .proceduresOnDevices = false};
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, AudioHardwareContract,
-    ::testing::Values(BackendRow{"SimulatedMachine",
-                                 [] { return std::unique_ptr<Backend>(new SimulatedBackend); },
-                                 Capabilities{.hogMode = true,
-                                              .workgroups = true,
-                                              .virtualMainVolume = true,
-                                              .settableRates = true,
-                                              .proceduresOnDevices = true}},
-                      BackendRow{"PipeWire", [] { return std::unique_ptr<Backend>(new PipeWireBackend); },
-                                 Capabilities{.hogMode = false,
-                                              .workgroups = false,
-                                              .virtualMainVolume = false,
-                                              .settableRates = false,
-                                              .proceduresOnDevices = false}}),
+    ::testing::Values(
+        BackendRow{"SimulatedMachine", [] { return std::unique_ptr<Backend>(new SimulatedBackend); },
+                   simulatedMachine},
+        BackendRow{"PipeWire", [] { return std::unique_ptr<Backend>(new PipeWireBackend); }, onPipeWire}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
