@@ -174,7 +174,7 @@ void Graph::onClientInfo(Client& c, const pw_client_info* info) {
 }
 
 void Graph::gatherIdentity(const Node& n, std::vector<StreamIdentity>& out) const {
-    if (!identities || n.isOwn() || !(n.isOutputStream() || n.isInputStream())) return;
+    if (!identities_ || n.isOwn() || !(n.isOutputStream() || n.isInputStream())) return;
     const auto c = clients_.find(n.clientID);
     if (c == clients_.end() || c->second->pid <= 0) return;
     out.push_back({c->second->pid, n.applicationID.empty() ? c->second->applicationID : n.applicationID,
@@ -187,7 +187,7 @@ void Graph::tellIdentities(Lock& state, std::vector<StreamIdentity>& gathered) c
     // reads answer from the state as it stands.
     state.unlock();
     for (const auto& identity : gathered)
-        identities(identity);
+        identities_(identity);
     state.lock();
 }
 

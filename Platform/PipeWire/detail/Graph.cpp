@@ -160,7 +160,8 @@ void dropProxy(pw_proxy*& proxy, spa_hook& hook) {
 
 } // namespace
 
-Graph::Graph(LogSink log) : log_(std::move(log)), ownPID_(std::int32_t(::getpid())) {
+Graph::Graph(LogSink log, StreamIdentitySink identities)
+    : log_(std::move(log)), identities_(std::move(identities)), ownPID_(std::int32_t(::getpid())) {
     pw_init(nullptr, nullptr);
     loop_ = pw_thread_loop_new("tavrix-pipewire", nullptr);
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
@@ -566,8 +567,7 @@ void Graph::setTarget(std::uint32_t subject, const std::string* value) {
 
 std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds,
                                              StreamIdentitySink identities, bool waitForDaemon) {
-    auto g = std::make_shared<Graph>(std::move(log));
-    g->identities = std::move(identities);
+    auto g = std::make_shared<Graph>(std::move(log), std::move(identities));
     if (g->connect(timeoutSeconds)) return g;
     if (!waitForDaemon) return nullptr;
     g->waitForDaemon();

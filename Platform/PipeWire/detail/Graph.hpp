@@ -187,7 +187,8 @@ struct Registration {
 
 class Graph final : public ca::AudioHardware {
 public:
-    explicit Graph(LogSink log);
+    /// `identities` hears each application stream's names, from the first mirror on.
+    Graph(LogSink log, StreamIdentitySink identities);
     ~Graph() override;
     Graph(const Graph&) = delete;
     Graph& operator=(const Graph&) = delete;
@@ -222,8 +223,6 @@ public:
     ca::OSStatus stopDevice(ca::AudioObjectID device, ca::IOProcID procID) override;
     std::int32_t ownPID() const override { return ownPID_; }
 
-    StreamIdentitySink identities; // set before connect
-
     /// The daemon answered a hold's creation with an error (loop thread).
     void onHoldRefused(Hold& hold);
 
@@ -251,7 +250,7 @@ private:
     void onNodeParam(Node& n, std::uint32_t id, const spa_pod* param);
     void onDeviceParam(Device& d, std::uint32_t id, const spa_pod* param);
     void onClientInfo(Client& c, const pw_client_info* info);
-    /// An application stream's names for `identities`, gathered under `mutex_`; the sink is called
+    /// An application stream's names for `identities_`, gathered under `mutex_`; the sink is called
     /// after the lock is released (it reads the process's files and desktop entries).
     void gatherIdentity(const Node& n, std::vector<StreamIdentity>& out) const;
     void tellIdentities(Lock& state, std::vector<StreamIdentity>& gathered) const;
@@ -332,6 +331,7 @@ private:
                   std::set<std::pair<std::uint32_t, std::uint32_t>>& wanted);
 
     LogSink log_;
+    const StreamIdentitySink identities_;
     std::int32_t ownPID_ = 0;
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
