@@ -6,8 +6,10 @@
 // set call that caused them. A registration is identified by (object, address, queue, block), the
 // block by the identity of its object: removing needs the very block that was added.
 //
-// The simulated machine implements this interface (SimulatedHardware.hpp); a real backend can
-// implement it in its place. Test controls live apart, on MachineControls.
+// The simulated machine (SimulatedHardware.hpp) and the desktop's PipeWire
+// (Platform/PipeWire/PipeWireHardware.hpp) implement it, held to it by one contract suite
+// (tests/Platform/PipeWire/AudioHardwareContractTests.cpp). Test controls live apart, on
+// MachineControls.
 
 #include "Platform/CoreAudio/PropertyValue.hpp"
 #include "Platform/Dispatch/Queue.hpp"
