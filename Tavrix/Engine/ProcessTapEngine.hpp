@@ -180,20 +180,6 @@ public:
     static constexpr int maxSidecarAppMeters = 16;
     static constexpr double sidecarTeardownTimeout = 0.5;
 
-    // Owned objects and queues.
-
-    const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
-    const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
-    const dispatch::Queue lifecycleQueue;
-    const std::shared_ptr<LifecycleCoordinator> lifecycle;
-    const dispatch::Queue sidecarQueue;
-    const dispatch::Queue halEvents;
-
-    // Sidecar meters.
-
-    /// Shared with sidecar jobs, which may outlive the engine.
-    const std::shared_ptr<SidecarMeterCoordinator> sidecarCoordinator = std::make_shared<SidecarMeterCoordinator>();
-
     // Main pipeline.
 
     MainPhase mainPhase() const { return mainPhase_; }
@@ -207,13 +193,6 @@ public:
     /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
     /// cleared wherever a pipeline is parked, released or reset).
     bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
-
-    // Silent tap, permission and pulse verification.
-
-    const dispatch::Queue permissionProbeQueue;
-    /// Shared with queued probe builds, which may outlive the engine.
-    const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
-        std::make_shared<PulseVerificationCancellation>();
 
     /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
     bool desiredOn() const { return desiredOn_; }
@@ -482,6 +461,22 @@ private:
     void startSidecarMeters(const SidecarSelection& selection, SidecarSignature signature);
     void finishSidecarStart(SidecarStartOutcome outcome, std::uint64_t opToken);
     void setSidecarShuttingDown(bool shuttingDown);
+
+    // Owned objects and queues.
+
+    const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+    const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
+    const dispatch::Queue lifecycleQueue;
+    const std::shared_ptr<LifecycleCoordinator> lifecycle;
+    const dispatch::Queue sidecarQueue;
+    const dispatch::Queue halEvents;
+    /// Shared with sidecar jobs, which may outlive the engine.
+    const std::shared_ptr<SidecarMeterCoordinator> sidecarCoordinator =
+        std::make_shared<SidecarMeterCoordinator>();
+    const dispatch::Queue permissionProbeQueue;
+    /// Shared with queued probe builds, which may outlive the engine.
+    const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
+        std::make_shared<PulseVerificationCancellation>();
 
     // The core's services.
     workspace::Workspace& workspace;

@@ -239,7 +239,7 @@ TEST(AutoStartStandby, AReArmedAggregateWhoseIOAlreadyRanButReadsNotRunningIsNot
 
     EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
     // The restarted aggregate's I/O runs before the re-arm's outcome reaches the main thread.
-    w.e.lifecycleQueue.async([&w] { w.hw->step(4); });
+    EngineTestAccess::lifecycleQueue(w.e).async([&w] { w.hw->step(4); });
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount(wokeLine), 1);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
