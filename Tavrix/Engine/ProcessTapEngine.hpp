@@ -272,6 +272,26 @@ private:
     /// Moves the pipelines one step towards what the plan asks. `forceStart`: audio was seen
     /// starting, so a missing main pipeline starts without the activity analysis.
     void reconcilePipelines(bool forceStart);
+    // Its steps, in the order it takes them.
+    struct ReconcileGoal;
+    /// Where the main pipeline's action leaves the reconciliation.
+    enum class AfterMainAction { startMain, routesNow, tail };
+    /// Audio playing during the dark wake deferred at `epoch` arms the wake, once per epoch.
+    void armWakeOnDarkWakeAudio(std::uint64_t epoch);
+    /// The output left call mode: a rebuild 0.25 s later.
+    bool rebuildAfterCallEnd();
+    /// Another process released the output's exclusive mode: a rebuild 0.2 s later.
+    bool resumeAfterExclusiveModeEnd();
+    /// The plan (split applications still playing stay split), unplanned routes dropped.
+    ReconcileGoal makeReconcileGoal();
+    /// A parked main aggregate that reads running wakes.
+    void wakeParkedMainIfRunning(const ReconcileGoal& goal);
+    /// Releases, follows, hot-updates, idles or starts the main pipeline.
+    AfterMainAction chooseMainAction(const ReconcileGoal& goal, bool forceStart);
+    /// No main pipeline and nothing in flight: started when audio plays.
+    AfterMainAction startMainWhenAudible(const ReconcileGoal& goal, bool forceStart);
+    /// Standby, meters, idle timer, activity and the published state.
+    void finishReconciliation(const ReconcileGoal& goal);
     /// The engine's copies of the core state as the pipeline plan reads them.
     PipelinePlanInputs planInputs() const;
     /// Reconciles again `delay` seconds from now while no main pipeline exists or starts.
