@@ -13,7 +13,6 @@
 #include "Tavrix/Devices/OutputAggregateTarget.hpp"
 #include "Tavrix/Devices/RunningOutputProcesses.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -274,10 +273,8 @@ void ProcessTapEngine::finishReconciliation(const ReconcileGoal& goal) {
         else if (silent >= 36.0 && !inputs.mixer.popoverVisible) evaluateIdleState();
     }
     reconcileSidecarMeters(goal.plan.splitApps, goal.plan.routedExcludeOIDs, goal.plan.directExcludeOIDs);
-    const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
-        return e.second->aggID != ca::noObject || e.second->isStarting;
-    });
-    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) && !mainIsStarting() && !anyRoute)
+    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) && !mainIsStarting() &&
+        !anyRouteLiveOrStarting())
         stopIdleTimer();
     updateActivityAssertion(false);
     publishEngineState();

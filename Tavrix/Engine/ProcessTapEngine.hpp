@@ -373,6 +373,37 @@ private:
     void settleIntoTapAutoStartStandby(const std::string& deviceName);
     void installAutoStartWakeListener(coreaudio::AudioObjectID aggregateID, const std::string& outputName);
 
+    // The full rebuild's steps (ProcessTapEngine+OutputEvaluation.cpp), in the order it takes them.
+
+    struct EvaluatedOutput;
+    /// The delayed rebuild, wake probe, dark-wake fallback, grace and self-exclusion cancelled.
+    void clearPendingRebuildWork();
+    /// The main tap asleep, the output's listeners removed, the system-wide listeners installed.
+    void rearmOutputEvaluationListeners();
+    void resetOutputBypasses();
+    /// The default output with its name and UID; none (the failure reported) when it is gone.
+    std::optional<EvaluatedOutput> readDefaultOutput();
+    /// The output is one of our own aggregates: a passive standby, the system's output untouched.
+    void holdStandbyOnOwnAggregate(const EvaluatedOutput& out);
+    /// Another output drops the adaptive buffer's override.
+    void followAdaptiveBufferToOutput(const std::string& uid);
+    /// The output's target, transport, rate, headphones and channels recorded; false (the
+    /// failure reported) when no rate reads.
+    bool recordOutputDevice(EvaluatedOutput& out);
+    /// Each bypass stands the main pipeline by on the output and answers whether it applied.
+    bool bypassExclusiveOwner(const EvaluatedOutput& out);
+    bool bypassCallMode(const EvaluatedOutput& out);
+    bool bypassSurround(const EvaluatedOutput& out);
+    /// No main pipeline, the planned routes reconciled, then the standby finished in `state`.
+    void bypassMainKeepingRoutes(const EngineState& state);
+    /// Normal operation: plans, then starts or idles the main pipeline and reconciles the rest.
+    void planPipelinesOnOutput(const EvaluatedOutput& out);
+    void startMainUnlessIdle(const EvaluatedOutput& out, const PipelinePlan& plan);
+    /// The plan from a clean slate of split applications.
+    PipelinePlan rebuildPlan();
+    bool anyRouteLiveOrStarting() const;
+    void finishOutputStandby(const EngineState& state);
+
     // The main pipeline from output evaluation to sound.
 
     /// The debounced rebuild: one evaluation `delay` seconds after the last call, while the
