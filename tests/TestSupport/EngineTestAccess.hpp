@@ -22,10 +22,9 @@
 //   pipelines: a main record or route placed over hand-built or fake aggregates, a status the
 //   reporting tables read on its own, a flag held across a clock run that the real step would
 //   clear, and an order of events the machine cannot make (the output moved on before its
-//   notification arrived); and the controller's inputs only where the real push
-//   (PushedEngineInputs.hpp) would run a reconciliation the test leaves out: the popover closed
-//   on an engine marked on without its start.
-//
+//   notification arrived, a parked aggregate's wake listener lost); and the controller's inputs
+//   only where the real push (PushedEngineInputs.hpp) would run a reconciliation the test leaves
+//   out: the popover closed on an engine marked on without its start.
 // - the engine's own objects and queues: the device cache's fetches counted and invalidated,
 //   handles placed in or read from the lifecycle coordinator, its tokens asked, work queued or
 //   drained on the lifecycle, sidecar and permission-probe queues, listeners registered on the

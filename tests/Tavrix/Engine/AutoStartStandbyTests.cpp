@@ -302,6 +302,30 @@ TEST(AutoStartStandby, AParkedPipelineWithOnlyExcludedPlayersPlayingIsReleasedNo
     EXPECT_EQ(w.logCount("Main Tap started on"), starts) << "and nothing starts it later";
 }
 
+// The reconciliation's own look at the parked aggregate, for a wake whose notice was lost.
+TEST(AutoStartStandby, AReconciliationWakesAParkedAggregateThatReadsRunningWithoutItsListener) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(45.0);
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby());
+    std::optional<AudioListenerToken>& listener = heldState(w.e).mainPipeline.autoStartWakeListener;
+    ASSERT_TRUE(listener);
+    (void)listener->remove();
+    listener.reset();
+
+    w.hw->setPlaying(musicPID, true);
+    w.run(0.5);
+    ASSERT_EQ(audioObjectUInt32(w.aggregate, selector::deviceIsRunning, scope::global).value_or(0), 1u);
+    ASSERT_EQ(w.logCount(wokeLine), 0) << "nothing else noticed the wake";
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby());
+
+    EngineTestAccess::reconcilePipelines(w.e, false);
+    EXPECT_EQ(w.logCount(wokeLine), 1);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate) << "the same aggregate plays on";
+    EXPECT_TRUE(w.e.state().idleTimer);
+}
+
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     AutoStartWorld w;
     w.stopPlaying();
