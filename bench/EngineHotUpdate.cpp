@@ -95,9 +95,9 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
         engine->shutdown();
         return;
     }
-    const auto plan =
-        computePipelinePlan(test::EngineTestAccess::planInputs(*engine),
-                            engine->state().mainPipeline.targetUID, engine->outputDeviceCache->devices(), {});
+    const auto plan = computePipelinePlan(test::EngineTestAccess::planInputs(*engine),
+                                          engine->state().mainPipeline.targetUID,
+                                          test::EngineTestAccess::outputDeviceCache(*engine).devices(), {});
 
     for (auto _ : state) {
         test::EngineTestAccess::dropUnplannedRoutePipelines(*engine, plan.routes);

@@ -152,6 +152,229 @@ StageResult<MainStartOutcome> planMainTaps(const MainStartRequest& request, cons
     return std::nullopt;
 }
 
+using Stage = StartStage;
+using MainStageResult = StageResult<MainStartOutcome>;
+
+/// The stages of a main start. The old pipeline plays until the new one is ready to start: its
+/// procedure stops only once the new one exists, and it goes once the new one plays.
+std::vector<StartStage> mainStartStages() {
+    return {Stage::open,
+            Stage::token,
+            Stage::ownProcess,
+            Stage::output,
+            Stage::bypass,
+            Stage::openingRate,
+            Stage::taps,
+            Stage::token,
+            Stage::aggregate,
+            Stage::token,
+            Stage::audit,
+            Stage::ioProc,
+            Stage::token,
+            Stage::quietOld,
+            Stage::configure,
+            Stage::prime,
+            Stage::publishTopology,
+            Stage::start,
+            Stage::retireOld,
+            Stage::token};
+}
+
+MainStartOutcome mainStartFailed(std::string message, std::optional<std::int32_t> status = std::nullopt) {
+    return MainStartOutcome{MainStartOutcome::Failed{std::move(message), status, false}};
+}
+
+/// One main start: the request, the pipeline it replaces and the success record it fills.
+class MainStart {
+public:
+    MainStart(const MainStartRequest& request, LifecycleCoordinator& lifecycle)
+        : request_(request), lifecycle_(lifecycle) {
+        success_.opToken = request.opToken;
+        success_.slotTopologyGeneration = request.slotTopologyGeneration;
+        success_.outName = request.outName;
+    }
+
+    /// What the common stages need to know of the main pipeline.
+    void describe(PipelineStartDescription<MainStartOutcome>& d) {
+        d.stages = mainStartStages();
+        d.device = request_.outID;
+        d.deviceUID = request_.outUID;
+        d.askSubDevices = true;
+        d.needsOwnProcess = true;
+        d.selfProcessObjectIDCache = request_.selfProcessObjectIDCache;
+        d.aggregateName = AppIdentity::mainAggregateName;
+        d.aggregateUIDPrefix = AppIdentity::aggregateUIDPrefix;
+        d.adaptiveBufferOverride = request_.adaptiveBufferOverride;
+        d.surroundPolicy = request_.surroundPolicy;
+        d.auditLabel = "Main";
+        d.dsp = request_.dsp;
+        d.stateBox = request_.stateBox;
+        d.record = &success_;
+        d.log = [this](std::string_view line) {
+            if (request_.log) request_.log(line);
+        };
+        d.valid = [this] { return lifecycle_.isMainTokenValid(request_.opToken); };
+    }
+
+    /// Takes the running pipeline out of the coordinator; a replacement fades in more slowly.
+    void takeOldPipeline(PipelineStartContext& ctx) {
+        old_ = std::move(lifecycle_.mainHandles);
+        lifecycle_.mainHandles = {};
+        ctx.startupFadeMs =
+            old_.aggID != ca::noObject && old_.ioProcID != 0 ? replacementStartupFadeMs : coldStartupFadeMs;
+    }
+
+    /// A multichannel output is left alone under the automatic bypass.
+    MainStageResult bypassSurround(const PipelineStartContext& ctx) const {
+        const bool stacked = ctx.target->isStackedMultiOutput;
+        int channels = int(ctx.target->outputChannelCount);
+        if (channels == 0) channels = int(channelTotal(request_.outID, ca::scope::output));
+        if (channels >= 3 && !stacked && request_.surroundPolicy == SurroundAudioPolicy::autoBypass)
+            return StageStop<MainStartOutcome>{
+                false, MainStartOutcome{MainStartOutcome::SurroundBypass{request_.outName, channels}}};
+        return std::nullopt;
+    }
+
+    MainStageResult planTaps(const PipelineStartFacts& facts, PipelineStartContext& ctx) {
+        return planMainTaps(request_, facts, ctx, success_, plan_);
+    }
+
+    /// Before a retry: the old pipeline retired to make room, when there is one.
+    bool retireOldBeforeRetry(bool fade) {
+        if (old_.aggID == ca::noObject) return false;
+        retireOld(fade);
+        return true;
+    }
+
+    /// The old pipeline's procedure faded out and stopped; its aggregate and taps stay for now.
+    void quietOldPipeline() {
+        if (old_.aggID == ca::noObject || old_.ioProcID == 0) return;
+        if (old_.dspRef) {
+            old_.dspRef->beginRebuildFadeOut();
+            old_.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
+        }
+        auto& hw = ca::audioHardware();
+        (void)hw.stopDevice(old_.aggID, old_.ioProcID);
+        (void)hw.destroyIOProcID(old_.aggID, old_.ioProcID);
+        old_.ioProcID = 0;
+    }
+
+    void publishTopology() const {
+        if (!request_.sharedTelemetry) return;
+        request_.sharedTelemetry->resetSlotPeaks();
+        request_.sharedTelemetry->setSlotTopologyGeneration(request_.slotTopologyGeneration);
+    }
+
+    void retireOld(bool fade) { retireMainHandles(fade, old_); }
+
+    MainStartOutcome refusedOutcome(const StartRefusal& r) const {
+        switch (r.stage) {
+        case Stage::ownProcess:
+            return MainStartOutcome{MainStartOutcome::OwnProcessObjectUnavailable{}};
+        case Stage::output:
+            switch (r.output) {
+            case StartOutput::Refusal::heldExclusively:
+                return MainStartOutcome{MainStartOutcome::ExclusiveMode{request_.outName, r.ownerPID}};
+            case StartOutput::Refusal::noActiveSubDevices:
+                return MainStartOutcome{MainStartOutcome::NoActiveOutputSubdevices{request_.outName}};
+            default:
+                return mainStartFailed("Output offline");
+            }
+        case Stage::openingRate:
+            return mainStartFailed("Sample rate unavailable");
+        case Stage::aggregate:
+            return mainStartFailed("Aggregate error", r.status);
+        case Stage::audit:
+            return mainStartFailed("Invalid aggregate output format");
+        case Stage::ioProc:
+            return mainStartFailed("IOProc error", r.status);
+        default:
+            return mainStartFailed(std::string(mainStartErrorMessage), r.status);
+        }
+    }
+
+    /// What this start made goes first, then the pipeline it was to replace: faded out unless
+    /// the output is gone or a start was superseded. A refused device start has already let it go.
+    void abandon(const StartEnd& end, PipelineStartContext& ctx) {
+        if (end.superseded) {
+            ctx.fresh.release();
+            destroyIfHolding(old_);
+            if (ctx.ran(Stage::publishTopology)) resetTopology();
+        } else if (end.refusal.stage == Stage::start) {
+            retireOld(false);
+            resetTopology();
+            ctx.fresh.release();
+        } else if (end.refusal.output == StartOutput::Refusal::offline) {
+            destroyIfHolding(old_);
+        } else {
+            ctx.fresh.release();
+            retireOld(true);
+        }
+    }
+
+    /// Hands the new pipeline to the coordinator and writes the success record.
+    MainStartOutcome commit(PipelineStartContext& ctx) {
+        success_.aggID = ctx.made().aggID;
+        lifecycle_.mainHandles = ctx.fresh.commit();
+        recordSuccess(ctx);
+        success_.timingProfile = timingProfile(ctx);
+        return MainStartOutcome{MainStartOutcome::Success{std::move(success_)}};
+    }
+
+private:
+    void resetTopology() const {
+        if (request_.sharedTelemetry) request_.sharedTelemetry->setSlotTopologyGeneration(0);
+    }
+
+    void recordSuccess(const PipelineStartContext& ctx) {
+        const AggregateFormatAudit& audit = *ctx.audit;
+        const OutputAggregateTarget& target = *ctx.target;
+        MainStartSuccess& s = success_;
+        s.tapBufferCounts = audit.resolvedTapBufferCounts;
+        s.routedExcludeSet.assign(plan_.routed.begin(), plan_.routed.end());
+        s.directExcludeSet.assign(plan_.direct.begin(), plan_.direct.end());
+        s.inputBufferOffset = audit.inputBufferOffset;
+        s.actualBufferFrames = ctx.aggregate.actualBufferFrames;
+        s.sampleRate = ctx.rate;
+        s.driftTapCount = countDriftCompensatedTaps(ctx.subTaps);
+        s.totalTapCount = int(s.tapIDs.size());
+        s.inputFormatSummary = audit.inputFormatSummary;
+        s.outputFormatSummary = audit.outputFormat.summary();
+        std::optional<TapFormatDetails> restFormat = plan_.formats.back();
+        if (!restFormat) restFormat = readTapFormat(s.tapIDs.back());
+        s.tapSRText = restFormat ? wholeRateText(restFormat->sampleRate) : "?";
+        s.tapLayoutText = restFormat ? restFormat->summary() : "?";
+        s.isBluetoothOutput = target.isBluetoothInvolved;
+        s.isStackedMultiOutput = target.isStackedMultiOutput;
+        s.outputTargetCount = int(audit.outputTargets.size());
+        s.rtWorkgroupJoined = deviceHasIOThreadWorkgroup(s.aggID);
+        s.preferredStereoChannels = {audit.preferredStereoChannels.left, audit.preferredStereoChannels.right};
+        s.supportsAutoStartStandby = ctx.tapAutoStart;
+    }
+
+    /// The time each phase took, from the start's opening (and from the wake event, when one
+    /// led to it).
+    std::string timingProfile(const PipelineStartContext& ctx) const {
+        const auto ms = [&](double from, Stage to) { return millisText((ctx.endOf(to) - from) * 1000); };
+        const std::string prefix =
+            request_.wakeEventUptime
+                ? "disp=" + millisText(std::max(0.0, t0_ - *request_.wakeEventUptime) * 1000) + " "
+                : "";
+        return prefix + "tap=" + ms(t0_, Stage::taps) +
+               " agg=" + ms(ctx.endOf(Stage::taps), Stage::aggregate) +
+               " aud=" + ms(ctx.endOf(Stage::aggregate), Stage::audit) +
+               " io=" + ms(ctx.endOf(Stage::audit), Stage::publishTopology) +
+               " start=" + ms(ctx.endOf(Stage::publishTopology), Stage::start) + "ms";
+    }
+
+    const MainStartRequest& request_;
+    LifecycleCoordinator& lifecycle_;
+    const double t0_ = dispatch::uptime();
+    LivePipelineHandles old_;
+    MainStartSuccess success_;
+    MainTapPlan plan_;
+};
+
 } // namespace
 
 void retireMainHandles(bool fadeOut, LivePipelineHandles& handles) {
@@ -165,195 +388,29 @@ void retireMainHandles(bool fadeOut, LivePipelineHandles& handles) {
 }
 
 MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoordinator& lifecycle) {
-    using Stage = StartStage;
-    using Stop = StageStop<MainStartOutcome>;
-    const auto failed = [](std::string message, std::optional<std::int32_t> status = std::nullopt) {
-        return MainStartOutcome{MainStartOutcome::Failed{std::move(message), status, false}};
-    };
-
-    const double t0 = dispatch::uptime();
-    LivePipelineHandles old;
-    const auto retire = [&](bool fade) { retireMainHandles(fade, old); };
-    const auto resetTopology = [&] {
-        if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
-    };
-    MainStartSuccess s;
-    s.opToken = request.opToken;
-    s.slotTopologyGeneration = request.slotTopologyGeneration;
-    s.outName = request.outName;
-    MainTapPlan plan;
-
+    MainStart start(request, lifecycle);
     PipelineStartDescription<MainStartOutcome> d;
-    // The old pipeline plays until the new one is ready to start: its procedure stops only once
-    // the new one exists, and it goes once the new one plays.
-    d.stages = {Stage::open,
-                Stage::token,
-                Stage::ownProcess,
-                Stage::output,
-                Stage::bypass,
-                Stage::openingRate,
-                Stage::taps,
-                Stage::token,
-                Stage::aggregate,
-                Stage::token,
-                Stage::audit,
-                Stage::ioProc,
-                Stage::token,
-                Stage::quietOld,
-                Stage::configure,
-                Stage::prime,
-                Stage::publishTopology,
-                Stage::start,
-                Stage::retireOld,
-                Stage::token};
-    d.device = request.outID;
-    d.deviceUID = request.outUID;
-    d.askSubDevices = true;
-    d.needsOwnProcess = true;
-    d.selfProcessObjectIDCache = request.selfProcessObjectIDCache;
-    d.aggregateName = AppIdentity::mainAggregateName;
-    d.aggregateUIDPrefix = AppIdentity::aggregateUIDPrefix;
-    d.adaptiveBufferOverride = request.adaptiveBufferOverride;
-    d.surroundPolicy = request.surroundPolicy;
-    d.auditLabel = "Main";
-    d.dsp = request.dsp;
-    d.stateBox = request.stateBox;
-    d.record = &s;
-    d.log = [&](std::string_view line) {
-        if (request.log) request.log(line);
-    };
-    d.valid = [&] { return lifecycle.isMainTokenValid(request.opToken); };
-
-    d.open = [&](PipelineStartContext& ctx) {
-        old = std::move(lifecycle.mainHandles);
-        lifecycle.mainHandles = {};
-        ctx.startupFadeMs =
-            old.aggID != ca::noObject && old.ioProcID != 0 ? replacementStartupFadeMs : coldStartupFadeMs;
-    };
-    d.bypass = [&](PipelineStartContext& ctx) -> StageResult<MainStartOutcome> {
-        const bool stacked = ctx.target->isStackedMultiOutput;
-        int channels = int(ctx.target->outputChannelCount);
-        if (channels == 0) channels = int(channelTotal(request.outID, ca::scope::output));
-        if (channels >= 3 && !stacked && request.surroundPolicy == SurroundAudioPolicy::autoBypass)
-            return Stop{false, MainStartOutcome{MainStartOutcome::SurroundBypass{request.outName, channels}}};
+    start.describe(d);
+    d.open = [&](PipelineStartContext& ctx) { start.takeOldPipeline(ctx); };
+    d.bypass = [&](PipelineStartContext& ctx) { return start.bypassSurround(ctx); };
+    d.taps = [&](PipelineStartContext& ctx) { return start.planTaps(d, ctx); };
+    d.beforeAggregateRetry = [&] { return start.retireOldBeforeRetry(true); };
+    d.quietOld = [&](PipelineStartContext&) -> MainStageResult {
+        start.quietOldPipeline();
         return std::nullopt;
     };
-    d.taps = [&](PipelineStartContext& ctx) { return planMainTaps(request, d, ctx, s, plan); };
-    d.beforeAggregateRetry = [&] {
-        if (old.aggID == ca::noObject) return false;
-        retire(true);
-        return true;
-    };
-    d.quietOld = [&](PipelineStartContext&) -> StageResult<MainStartOutcome> {
-        if (old.aggID != ca::noObject && old.ioProcID != 0) {
-            if (old.dspRef) {
-                old.dspRef->beginRebuildFadeOut();
-                old.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
-            }
-            auto& hw = ca::audioHardware();
-            (void)hw.stopDevice(old.aggID, old.ioProcID);
-            (void)hw.destroyIOProcID(old.aggID, old.ioProcID);
-            old.ioProcID = 0;
-        }
+    d.publishTopology = [&](PipelineStartContext&) -> MainStageResult {
+        start.publishTopology();
         return std::nullopt;
     };
-    d.publishTopology = [&](PipelineStartContext&) -> StageResult<MainStartOutcome> {
-        if (request.sharedTelemetry) {
-            request.sharedTelemetry->resetSlotPeaks();
-            request.sharedTelemetry->setSlotTopologyGeneration(request.slotTopologyGeneration);
-        }
+    d.beforeStartRetry = [&] { return start.retireOldBeforeRetry(false); };
+    d.retireOld = [&](PipelineStartContext&) -> MainStageResult {
+        start.retireOld(false);
         return std::nullopt;
     };
-    d.beforeStartRetry = [&] {
-        if (old.aggID == ca::noObject) return false;
-        retire(false);
-        return true;
-    };
-    d.retireOld = [&](PipelineStartContext&) -> StageResult<MainStartOutcome> {
-        retire(false);
-        return std::nullopt;
-    };
-    d.refused = [&](const StartRefusal& r, const PipelineStartContext&) {
-        switch (r.stage) {
-        case Stage::ownProcess:
-            return MainStartOutcome{MainStartOutcome::OwnProcessObjectUnavailable{}};
-        case Stage::output:
-            switch (r.output) {
-            case StartOutput::Refusal::heldExclusively:
-                return MainStartOutcome{MainStartOutcome::ExclusiveMode{request.outName, r.ownerPID}};
-            case StartOutput::Refusal::noActiveSubDevices:
-                return MainStartOutcome{MainStartOutcome::NoActiveOutputSubdevices{request.outName}};
-            default:
-                return failed("Output offline");
-            }
-        case Stage::openingRate:
-            return failed("Sample rate unavailable");
-        case Stage::aggregate:
-            return failed("Aggregate error", r.status);
-        case Stage::audit:
-            return failed("Invalid aggregate output format");
-        case Stage::ioProc:
-            return failed("IOProc error", r.status);
-        default:
-            return failed(std::string(mainStartErrorMessage), r.status);
-        }
-    };
-    // What this start made goes first, then the pipeline it was to replace: faded out unless the
-    // output is gone or a start was superseded. A refused device start has already let it go.
-    d.abandon = [&](const StartEnd& end, PipelineStartContext& ctx) {
-        if (end.superseded) {
-            ctx.fresh.release();
-            destroyIfHolding(old);
-            if (ctx.ran(Stage::publishTopology)) resetTopology();
-        } else if (end.refusal.stage == Stage::start) {
-            retire(false);
-            resetTopology();
-            ctx.fresh.release();
-        } else if (end.refusal.output == StartOutput::Refusal::offline) {
-            destroyIfHolding(old);
-        } else {
-            ctx.fresh.release();
-            retire(true);
-        }
-    };
-    d.commit = [&](PipelineStartContext& ctx) {
-        const AggregateFormatAudit& audit = *ctx.audit;
-        const OutputAggregateTarget& target = *ctx.target;
-        s.aggID = ctx.made().aggID;
-        lifecycle.mainHandles = ctx.fresh.commit();
-
-        s.tapBufferCounts = audit.resolvedTapBufferCounts;
-        s.routedExcludeSet.assign(plan.routed.begin(), plan.routed.end());
-        s.directExcludeSet.assign(plan.direct.begin(), plan.direct.end());
-        s.inputBufferOffset = audit.inputBufferOffset;
-        s.actualBufferFrames = ctx.aggregate.actualBufferFrames;
-        s.sampleRate = ctx.rate;
-        s.driftTapCount = countDriftCompensatedTaps(ctx.subTaps);
-        s.totalTapCount = int(s.tapIDs.size());
-        s.inputFormatSummary = audit.inputFormatSummary;
-        s.outputFormatSummary = audit.outputFormat.summary();
-        std::optional<TapFormatDetails> restFormat = plan.formats.back();
-        if (!restFormat) restFormat = readTapFormat(s.tapIDs.back());
-        s.tapSRText = restFormat ? wholeRateText(restFormat->sampleRate) : "?";
-        s.tapLayoutText = restFormat ? restFormat->summary() : "?";
-        s.isBluetoothOutput = target.isBluetoothInvolved;
-        s.isStackedMultiOutput = target.isStackedMultiOutput;
-        s.outputTargetCount = int(audit.outputTargets.size());
-        s.rtWorkgroupJoined = deviceHasIOThreadWorkgroup(s.aggID);
-        s.preferredStereoChannels = {audit.preferredStereoChannels.left, audit.preferredStereoChannels.right};
-        s.supportsAutoStartStandby = ctx.tapAutoStart;
-        const auto ms = [&](double from, Stage to) { return millisText((ctx.endOf(to) - from) * 1000); };
-        const std::string prefix =
-            request.wakeEventUptime
-                ? "disp=" + millisText(std::max(0.0, t0 - *request.wakeEventUptime) * 1000) + " "
-                : "";
-        s.timingProfile = prefix + "tap=" + ms(t0, Stage::taps) +
-                          " agg=" + ms(ctx.endOf(Stage::taps), Stage::aggregate) +
-                          " aud=" + ms(ctx.endOf(Stage::aggregate), Stage::audit) +
-                          " io=" + ms(ctx.endOf(Stage::audit), Stage::publishTopology) +
-                          " start=" + ms(ctx.endOf(Stage::publishTopology), Stage::start) + "ms";
-        return MainStartOutcome{MainStartOutcome::Success{std::move(s)}};
-    };
+    d.refused = [&](const StartRefusal& r, const PipelineStartContext&) { return start.refusedOutcome(r); };
+    d.abandon = [&](const StartEnd& end, PipelineStartContext& ctx) { start.abandon(end, ctx); };
+    d.commit = [&](PipelineStartContext& ctx) { return start.commit(ctx); };
     return runPipelineStart(d);
 }
 

@@ -180,20 +180,6 @@ public:
     static constexpr int maxSidecarAppMeters = 16;
     static constexpr double sidecarTeardownTimeout = 0.5;
 
-    // Owned objects and queues.
-
-    const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
-    const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
-    const dispatch::Queue lifecycleQueue;
-    const std::shared_ptr<LifecycleCoordinator> lifecycle;
-    const dispatch::Queue sidecarQueue;
-    const dispatch::Queue halEvents;
-
-    // Sidecar meters.
-
-    /// Shared with sidecar jobs, which may outlive the engine.
-    const std::shared_ptr<SidecarMeterCoordinator> sidecarCoordinator = std::make_shared<SidecarMeterCoordinator>();
-
     // Main pipeline.
 
     MainPhase mainPhase() const { return mainPhase_; }
@@ -207,13 +193,6 @@ public:
     /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
     /// cleared wherever a pipeline is parked, released or reset).
     bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
-
-    // Silent tap, permission and pulse verification.
-
-    const dispatch::Queue permissionProbeQueue;
-    /// Shared with queued probe builds, which may outlive the engine.
-    const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
-        std::make_shared<PulseVerificationCancellation>();
 
     /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
     bool desiredOn() const { return desiredOn_; }
@@ -293,6 +272,26 @@ private:
     /// Moves the pipelines one step towards what the plan asks. `forceStart`: audio was seen
     /// starting, so a missing main pipeline starts without the activity analysis.
     void reconcilePipelines(bool forceStart);
+    // Its steps, in the order it takes them.
+    struct ReconcileGoal;
+    /// Where the main pipeline's action leaves the reconciliation.
+    enum class AfterMainAction { startMain, routesNow, tail };
+    /// Audio playing during the dark wake deferred at `epoch` arms the wake, once per epoch.
+    void armWakeOnDarkWakeAudio(std::uint64_t epoch);
+    /// The output left call mode: a rebuild 0.25 s later.
+    bool rebuildAfterCallEnd();
+    /// Another process released the output's exclusive mode: a rebuild 0.2 s later.
+    bool resumeAfterExclusiveModeEnd();
+    /// The plan (split applications still playing stay split), unplanned routes dropped.
+    ReconcileGoal makeReconcileGoal();
+    /// A parked main aggregate that reads running wakes.
+    void wakeParkedMainIfRunning(const ReconcileGoal& goal);
+    /// Releases, follows, hot-updates, idles or starts the main pipeline.
+    AfterMainAction chooseMainAction(const ReconcileGoal& goal, bool forceStart);
+    /// No main pipeline and nothing in flight: started when audio plays.
+    AfterMainAction startMainWhenAudible(const ReconcileGoal& goal, bool forceStart);
+    /// Standby, meters, idle timer, activity and the published state.
+    void finishReconciliation(const ReconcileGoal& goal);
     /// The engine's copies of the core state as the pipeline plan reads them.
     PipelinePlanInputs planInputs() const;
     /// Reconciles again `delay` seconds from now while no main pipeline exists or starts.
@@ -373,6 +372,37 @@ private:
     /// Parks a main pipeline whose I/O never ran; wakes at once when its aggregate already runs.
     void settleIntoTapAutoStartStandby(const std::string& deviceName);
     void installAutoStartWakeListener(coreaudio::AudioObjectID aggregateID, const std::string& outputName);
+
+    // The full rebuild's steps (ProcessTapEngine+OutputEvaluation.cpp), in the order it takes them.
+
+    struct EvaluatedOutput;
+    /// The delayed rebuild, wake probe, dark-wake fallback, grace and self-exclusion cancelled.
+    void clearPendingRebuildWork();
+    /// The main tap asleep, the output's listeners removed, the system-wide listeners installed.
+    void rearmOutputEvaluationListeners();
+    void resetOutputBypasses();
+    /// The default output with its name and UID; none (the failure reported) when it is gone.
+    std::optional<EvaluatedOutput> readDefaultOutput();
+    /// The output is one of our own aggregates: a passive standby, the system's output untouched.
+    void holdStandbyOnOwnAggregate(const EvaluatedOutput& out);
+    /// Another output drops the adaptive buffer's override.
+    void followAdaptiveBufferToOutput(const std::string& uid);
+    /// The output's target, transport, rate, headphones and channels recorded; false (the
+    /// failure reported) when no rate reads.
+    bool recordOutputDevice(EvaluatedOutput& out);
+    /// Each bypass stands the main pipeline by on the output and answers whether it applied.
+    bool bypassExclusiveOwner(const EvaluatedOutput& out);
+    bool bypassCallMode(const EvaluatedOutput& out);
+    bool bypassSurround(const EvaluatedOutput& out);
+    /// No main pipeline, the planned routes reconciled, then the standby finished in `state`.
+    void bypassMainKeepingRoutes(const EngineState& state);
+    /// Normal operation: plans, then starts or idles the main pipeline and reconciles the rest.
+    void planPipelinesOnOutput(const EvaluatedOutput& out);
+    void startMainUnlessIdle(const EvaluatedOutput& out, const PipelinePlan& plan);
+    /// The plan from a clean slate of split applications.
+    PipelinePlan rebuildPlan();
+    bool anyRouteLiveOrStarting() const;
+    void finishOutputStandby(const EngineState& state);
 
     // The main pipeline from output evaluation to sound.
 
@@ -482,6 +512,22 @@ private:
     void startSidecarMeters(const SidecarSelection& selection, SidecarSignature signature);
     void finishSidecarStart(SidecarStartOutcome outcome, std::uint64_t opToken);
     void setSidecarShuttingDown(bool shuttingDown);
+
+    // Owned objects and queues.
+
+    const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+    const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
+    const dispatch::Queue lifecycleQueue;
+    const std::shared_ptr<LifecycleCoordinator> lifecycle;
+    const dispatch::Queue sidecarQueue;
+    const dispatch::Queue halEvents;
+    /// Shared with sidecar jobs, which may outlive the engine.
+    const std::shared_ptr<SidecarMeterCoordinator> sidecarCoordinator =
+        std::make_shared<SidecarMeterCoordinator>();
+    const dispatch::Queue permissionProbeQueue;
+    /// Shared with queued probe builds, which may outlive the engine.
+    const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
+        std::make_shared<PulseVerificationCancellation>();
 
     // The core's services.
     workspace::Workspace& workspace;

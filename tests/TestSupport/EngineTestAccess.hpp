@@ -22,9 +22,13 @@
 //   pipelines: a main record or route placed over hand-built or fake aggregates, a status the
 //   reporting tables read on its own, a flag held across a clock run that the real step would
 //   clear, and an order of events the machine cannot make (the output moved on before its
-//   notification arrived); and the controller's inputs only where the real push
-//   (PushedEngineInputs.hpp) would run a reconciliation the test leaves out: the popover closed
-//   on an engine marked on without its start.
+//   notification arrived, a parked aggregate's wake listener lost); and the controller's inputs
+//   only where the real push (PushedEngineInputs.hpp) would run a reconciliation the test leaves
+//   out: the popover closed on an engine marked on without its start.
+// - the engine's own objects and queues: the device cache's fetches counted and invalidated,
+//   handles placed in or read from the lifecycle coordinator, its tokens asked, work queued or
+//   drained on the lifecycle, sidecar and permission-probe queues, listeners registered on the
+//   HAL-event queue, and the queues' labels and priorities checked.
 //
 // And the engine's own steps, run alone, for tests of one step's rule that no sequence of the
 // machine's events isolates:
@@ -91,6 +95,15 @@ struct EngineTestAccess {
         e.lastReportedSilentTapSuspected = suspected;
     }
     static ProcessTapEngineState& held(ProcessTapEngine& e) { return e; }
+
+    static OutputDeviceCache& outputDeviceCache(const ProcessTapEngine& e) { return *e.outputDeviceCache; }
+    static LifecycleCoordinator& lifecycle(const ProcessTapEngine& e) { return *e.lifecycle; }
+    static const dispatch::Queue& lifecycleQueue(const ProcessTapEngine& e) { return e.lifecycleQueue; }
+    static const dispatch::Queue& sidecarQueue(const ProcessTapEngine& e) { return e.sidecarQueue; }
+    static const dispatch::Queue& halEvents(const ProcessTapEngine& e) { return e.halEvents; }
+    static const dispatch::Queue& permissionProbeQueue(const ProcessTapEngine& e) {
+        return e.permissionProbeQueue;
+    }
 
     static void teardownMainPipeline(ProcessTapEngine& e) { e.teardownMainPipeline(); }
     /// Without waiting for the drain or checking ownership.

@@ -239,7 +239,7 @@ TEST(AutoStartStandby, AReArmedAggregateWhoseIOAlreadyRanButReadsNotRunningIsNot
 
     EngineTestAccess::armTapAutoStartStandby(w.e, "Desk Speakers");
     // The restarted aggregate's I/O runs before the re-arm's outcome reaches the main thread.
-    w.e.lifecycleQueue.async([&w] { w.hw->step(4); });
+    EngineTestAccess::lifecycleQueue(w.e).async([&w] { w.hw->step(4); });
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount(wokeLine), 1);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
@@ -300,6 +300,30 @@ TEST(AutoStartStandby, AParkedPipelineWithOnlyExcludedPlayersPlayingIsReleasedNo
     EXPECT_FALSE(w.e.state().activityAssertion.token);
     w.run(2.0);
     EXPECT_EQ(w.logCount("Main Tap started on"), starts) << "and nothing starts it later";
+}
+
+// The reconciliation's own look at the parked aggregate, for a wake whose notice was lost.
+TEST(AutoStartStandby, AReconciliationWakesAParkedAggregateThatReadsRunningWithoutItsListener) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(45.0);
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby());
+    std::optional<AudioListenerToken>& listener = heldState(w.e).mainPipeline.autoStartWakeListener;
+    ASSERT_TRUE(listener);
+    (void)listener->remove();
+    listener.reset();
+
+    w.hw->setPlaying(musicPID, true);
+    w.run(0.5);
+    ASSERT_EQ(audioObjectUInt32(w.aggregate, selector::deviceIsRunning, scope::global).value_or(0), 1u);
+    ASSERT_EQ(w.logCount(wokeLine), 0) << "nothing else noticed the wake";
+    ASSERT_TRUE(w.e.mainIsAutoStartStandby());
+
+    EngineTestAccess::reconcilePipelines(w.e, false);
+    EXPECT_EQ(w.logCount(wokeLine), 1);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate) << "the same aggregate plays on";
+    EXPECT_TRUE(w.e.state().idleTimer);
 }
 
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {

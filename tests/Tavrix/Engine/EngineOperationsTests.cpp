@@ -30,11 +30,11 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EXPECT_EQ(e.state().dsp->softStandbyWakeSource(), e.state().softStandbyWakeSource);
     EXPECT_EQ(e.state().dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(),
               reinterpret_cast<std::uintptr_t>(e.state().softStandbyWakeSource.get()));
-    EXPECT_EQ(e.lifecycleQueue.label(), "com.tavrix.audio.lifecycle");
-    EXPECT_EQ(e.sidecarQueue.label(), "com.tavrix.app.sidecar-meters");
-    EXPECT_EQ(e.permissionProbeQueue.label(), "com.tavrix.app.permission-probe");
-    EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
-    EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
+    EXPECT_EQ(EngineTestAccess::lifecycleQueue(e).label(), "com.tavrix.audio.lifecycle");
+    EXPECT_EQ(EngineTestAccess::sidecarQueue(e).label(), "com.tavrix.app.sidecar-meters");
+    EXPECT_EQ(EngineTestAccess::permissionProbeQueue(e).label(), "com.tavrix.app.permission-probe");
+    EXPECT_EQ(EngineTestAccess::lifecycleQueue(e).qos(), dispatch::QoS::userInitiated);
+    EXPECT_EQ(EngineTestAccess::sidecarQueue(e).qos(), dispatch::QoS::utility);
     EXPECT_EQ(e.state().mainPipeline.inputFormatSummary, "\u2014");
     EXPECT_TRUE(std::isinf(e.state().mainPipeline.lastOverloadUptime) &&
                 e.state().mainPipeline.lastOverloadUptime < 0);
@@ -197,7 +197,7 @@ TEST(ProcessTapEngine, TeardownWithoutWaitingReturnsBeforeTheDrainRuns) {
     EngineWorld w;
     auto& e = *w.engine;
     w.telemetry->setSlotTopologyGeneration(3);
-    const std::uint64_t before = e.lifecycle->validMainToken();
+    const std::uint64_t before = EngineTestAccess::lifecycle(e).validMainToken();
     EXPECT_TRUE(EngineTestAccess::teardownAllPipelines(e));
     EXPECT_EQ(e.state().mainPipeline.opToken, before + 1);
     w.telemetry->setSlotTopologyGeneration(3);
@@ -214,20 +214,21 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     auto route = w.addRoute("Headphones", {"com.example.player"});
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.state().dsp);
     auto routeHandles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
-    e.lifecycleQueue.sync([&] {
-        e.lifecycle->mainHandles = handles;
-        e.lifecycle->routeHandles["Headphones"] = routeHandles;
+    EngineTestAccess::lifecycleQueue(e).sync([&] {
+        EngineTestAccess::lifecycle(e).mainHandles = handles;
+        EngineTestAccess::lifecycle(e).routeHandles["Headphones"] = routeHandles;
     });
     heldState(e).mainPipeline.aggID = handles.aggID;
     heldState(e).mainPipeline.tapIDs = handles.tapIDs;
     route->aggID = routeHandles.aggID;
     route->tapIDs = routeHandles.tapIDs;
     route->dsp->installSoftStandbyWakeSource(e.state().softStandbyWakeSource);
-    route->deviceListeners.push_back(*AudioListenerToken::add(
-        w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    route->deviceListeners.push_back(
+        *AudioListenerToken::add(w.hw->deviceID("Headphones"), {selector::deviceIsAlive},
+                                 EngineTestAccess::halEvents(e), makeListenerBlock([](auto, auto) {})));
     heldState(e).mainPipeline.deviceListeners.push_back(
-        *AudioListenerToken::add(w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents,
-                                 makeListenerBlock([](auto, auto) {})));
+        *AudioListenerToken::add(w.hw->deviceID("Speakers"), {selector::nominalSampleRate},
+                                 EngineTestAccess::halEvents(e), makeListenerBlock([](auto, auto) {})));
     w.run(0.1);
     ASSERT_TRUE(e.state().idleTimer) << "the start armed it";
     ASSERT_EQ(w.leaks().aggregates, 2u);
@@ -250,13 +251,15 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EXPECT_FALSE(e.state().idleTimer);
     EXPECT_TRUE(e.state().routePipelines.empty());
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
-    EXPECT_TRUE(e.lifecycle->isShuttingDown());
+    EXPECT_TRUE(EngineTestAccess::lifecycle(e).isShuttingDown());
     EXPECT_EQ(states, std::vector<EngineState>{EngineState::Off{}});
     EXPECT_FALSE(e.state().activityAssertion.token);
 
     enable(e, true);
-    EXPECT_FALSE(e.lifecycle->isShuttingDown()) << "switching on accepts pipeline work again";
-    EXPECT_TRUE(e.lifecycle->isMainTokenValid(e.lifecycle->nextMainToken()));
+    EXPECT_FALSE(EngineTestAccess::lifecycle(e).isShuttingDown())
+        << "switching on accepts pipeline work again";
+    EXPECT_TRUE(
+        EngineTestAccess::lifecycle(e).isMainTokenValid(EngineTestAccess::lifecycle(e).nextMainToken()));
     enable(e, false);
 }
 
@@ -264,7 +267,7 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     EngineWorld w(engineMachine(), false);
     auto& e = *w.engine;
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, e.state().dsp);
-    e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
+    EngineTestAccess::lifecycleQueue(e).sync([&] { EngineTestAccess::lifecycle(e).mainHandles = handles; });
     heldState(e).mainPipeline.aggID = handles.aggID;
     heldState(e).mainPipeline.tapIDs = handles.tapIDs;
     handles = {};
@@ -280,7 +283,7 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
         << "not drained: an I/O procedure may still hold the source's address";
     EXPECT_TRUE(e.state().softStandbyWakeSource->isCancelled());
 
-    const dispatch::Queue lifecycleQueue = e.lifecycleQueue;
+    const dispatch::Queue lifecycleQueue = EngineTestAccess::lifecycleQueue(e);
     std::weak_ptr<DSPProcessor> processor = e.state().dsp;
     w.engine.reset();
     w.hw->releaseHeldCalls();
@@ -312,11 +315,14 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     route->aggID = handles.aggID;
     route->isSleeping = true;
     route->dsp->setSoftStandbyWakeArmed(true);
-    route->healthListeners.push_back(*AudioListenerToken::add(
-        handles.aggID, {selector::processorOverload}, e.halEvents, makeListenerBlock([](auto, auto) {})));
-    route->deviceListeners.push_back(*AudioListenerToken::add(
-        w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
-    e.lifecycleQueue.sync([&] { e.lifecycle->routeHandles["Headphones"] = handles; });
+    route->healthListeners.push_back(*AudioListenerToken::add(handles.aggID, {selector::processorOverload},
+                                                              EngineTestAccess::halEvents(e),
+                                                              makeListenerBlock([](auto, auto) {})));
+    route->deviceListeners.push_back(
+        *AudioListenerToken::add(w.hw->deviceID("Headphones"), {selector::deviceIsAlive},
+                                 EngineTestAccess::halEvents(e), makeListenerBlock([](auto, auto) {})));
+    EngineTestAccess::lifecycleQueue(e).sync(
+        [&] { EngineTestAccess::lifecycle(e).routeHandles["Headphones"] = handles; });
     handles = {};
 
     EngineTestAccess::teardownRoutePipeline(e, *route, true);
@@ -339,7 +345,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EngineWorld w;
     auto& e = *w.engine;
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.state().dsp);
-    e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
+    EngineTestAccess::lifecycleQueue(e).sync([&] { EngineTestAccess::lifecycle(e).mainHandles = handles; });
     heldState(e).mainPipeline.aggID = handles.aggID;
     heldState(e).mainPipeline.tapIDs = handles.tapIDs;
     heldState(e).mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
@@ -350,7 +356,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     handles = {};
 
     EngineTestAccess::teardownMainPipeline(e);
-    EXPECT_EQ(e.state().mainPipeline.opToken, e.lifecycle->validMainToken());
+    EXPECT_EQ(e.state().mainPipeline.opToken, EngineTestAccess::lifecycle(e).validMainToken());
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.state().mainPipeline.tapAppKeys.empty());
     EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
@@ -359,7 +365,8 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u);
-    EXPECT_FALSE(e.lifecycle->mainHandles.dspRef) << "the processor reference is dropped with the handles";
+    EXPECT_FALSE(EngineTestAccess::lifecycle(e).mainHandles.dspRef)
+        << "the processor reference is dropped with the handles";
 }
 
 TEST(ProcessTapEngineDeath, DestroyingAnEngineWithALivePipelineStopsTheProcess) {

@@ -265,7 +265,7 @@ struct RealQueueWorld : ListenerWorld {
         do pump(0.05);
         while (engine->mainPhase() == MainPhase::starting && std::chrono::steady_clock::now() < end);
         // Releases queued by the last teardown have run.
-        engine->lifecycleQueue.sync([] {});
+        EngineTestAccess::lifecycleQueue(*engine).sync([] {});
     }
 };
 
@@ -288,7 +288,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     ASSERT_NE(w.engine->mainPhase(), MainPhase::starting);
     w.expectOnlyWhatTheEngineHolds();
     w.engine->setEnabled(false, {});
-    w.engine->lifecycleQueue.sync([] {});
+    EngineTestAccess::lifecycleQueue(*w.engine).sync([] {});
     w.pump(0.05);
     EXPECT_TRUE(w.leaks().none());
 }

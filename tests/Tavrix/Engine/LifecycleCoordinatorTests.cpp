@@ -51,8 +51,8 @@ TEST(LifecycleCoordinator, HandlesWithoutAnAggregateDestroyOnlyTheirNonZeroTaps)
 
 TEST(LifecycleCoordinator, DrainReleasesARunningMainPipelineAndEveryRoute) {
     EngineWorld w;
-    auto& c = *w.engine->lifecycle;
-    w.engine->lifecycleQueue.sync([&] {
+    auto& c = EngineTestAccess::lifecycle(*w.engine);
+    EngineTestAccess::lifecycleQueue(*w.engine).sync([&] {
         c.mainHandles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, w.engine->state().dsp);
         c.routeHandles["Headphones"] = w.buildPipeline("com.tavrix.route.h", {501}, makePipelineProcessor(nullptr));
         c.routeHandles["USB"] = w.buildPipeline("com.tavrix.route.u", {502}, makePipelineProcessor(nullptr));
@@ -62,7 +62,7 @@ TEST(LifecycleCoordinator, DrainReleasesARunningMainPipelineAndEveryRoute) {
     ASSERT_GT(w.engine->state().dsp->sharedWords().atomicTotalCallbacks.load(), 0u) << "the main procedure ran";
     ASSERT_EQ(w.leaks().aggregates, 3u);
 
-    w.engine->lifecycleQueue.sync([&] { drainLifecycle(c, false, w.telemetry.get()); });
+    EngineTestAccess::lifecycleQueue(*w.engine).sync([&] { drainLifecycle(c, false, w.telemetry.get()); });
 
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(c.mainHandles.aggID, noObject);
@@ -75,7 +75,7 @@ TEST(LifecycleCoordinator, DrainReleasesARunningMainPipelineAndEveryRoute) {
 
 TEST(LifecycleCoordinator, AfterARestartOnlyAggregatesProvedOursAreDestroyed) {
     EngineWorld w;
-    auto& c = *w.engine->lifecycle;
+    auto& c = EngineTestAccess::lifecycle(*w.engine);
     LivePipelineHandles main = w.buildPipeline("com.tavrix.agg.main", {501}, w.engine->state().dsp);
     LivePipelineHandles route = w.buildPipeline("com.tavrix.route.h", {502}, makePipelineProcessor(nullptr));
     RestartOptions restart;
@@ -88,7 +88,7 @@ TEST(LifecycleCoordinator, AfterARestartOnlyAggregatesProvedOursAreDestroyed) {
     route.aggID = w.hw->deviceID("com.tavrix.route.h");
     route.ioProcID = 0;
     route.tapIDs = {w.hw->taps().back()};
-    w.engine->lifecycleQueue.sync([&] {
+    EngineTestAccess::lifecycleQueue(*w.engine).sync([&] {
         c.mainHandles = main;
         c.routeHandles["Headphones"] = route;
         c.routeHandles["Gone"] = LivePipelineHandles{};

@@ -153,12 +153,13 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     withMixerInputsUnchanged(e);
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
-    e.outputDeviceCache->invalidate();
-    const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
+    EngineTestAccess::outputDeviceCache(e).invalidate();
+    const std::uint64_t fetches = EngineTestAccess::outputDeviceCache(e).providerFetchCount();
     w.manual->runUntilIdle();
     EXPECT_FALSE(e.state().mainPipeline.isHotUpdating);
     EXPECT_FALSE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
-    EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "one reconciliation after success";
+    EXPECT_EQ(EngineTestAccess::outputDeviceCache(e).providerFetchCount(), fetches + 1)
+        << "one reconciliation after success";
 
     PartitionWatch watch(*w.hw);
     const AudioObjectID voiceHelper = w.launchSecondMusicProcess(512, voiceKey);

@@ -13,7 +13,7 @@ namespace {
 /// A start of the main pipeline as the engine would request it, on the machine's default output.
 MainStartRequest requestOn(MainPipelineWorld& w, std::vector<MainSplitApp> apps = {}) {
     MainStartRequest r;
-    r.opToken = w.engine->lifecycle->nextMainToken();
+    r.opToken = EngineTestAccess::lifecycle(*w.engine).nextMainToken();
     r.slotTopologyGeneration = 1;
     r.outID = w.hw->deviceID(w.spec.defaultOutputUID);
     r.outUID = w.spec.defaultOutputUID;
@@ -29,7 +29,9 @@ MainStartRequest requestOn(MainPipelineWorld& w, std::vector<MainSplitApp> apps 
 
 MainSplitApp splitPlayer(MainPipelineWorld& w) { return {musicKey, {w.hw->processObjectID(musicPID)}}; }
 
-void release(MainPipelineWorld& w) { releaseMainHandles(*w.engine->lifecycle, w.telemetry.get()); }
+void release(MainPipelineWorld& w) {
+    releaseMainHandles(EngineTestAccess::lifecycle(*w.engine), w.telemetry.get());
+}
 
 const MainStartSuccess& successOf(const MainStartOutcome& o) {
     static const MainStartSuccess none;
@@ -83,7 +85,7 @@ TEST(MainPipelineStart, AnApplicationWhoseObjectsAllGoElsewhereGetsNoSlot) {
         MainStartRequest r = requestOn(w, {splitPlayer(w)});
         const AudioObjectID player = w.hw->processObjectID(musicPID);
         (routed ? r.routedExcludeOIDs : r.directExcludeOIDs) = {player};
-        const auto outcome = buildMainPipeline(r, *w.engine->lifecycle);
+        const auto outcome = buildMainPipeline(r, EngineTestAccess::lifecycle(*w.engine));
         const auto& s = successOf(outcome);
         EXPECT_EQ(s.tapAppKeys, (std::vector<std::string>{"__system__"})) << routed;
         EXPECT_EQ(s.tapProcessSets.count(musicKey), 0u);
@@ -97,7 +99,8 @@ TEST(MainPipelineStart, ARefusedBoundTapFallsBackToAMixdownAndBothRefusedFallBac
         SCOPED_TRACE(refusals);
         MainPipelineWorld w;
         w.hw->injectFailure(failureOf(HardwareCall::createProcessTap, std::nullopt, refusals));
-        const auto outcome = buildMainPipeline(requestOn(w, {splitPlayer(w)}), *w.engine->lifecycle);
+        const auto outcome =
+            buildMainPipeline(requestOn(w, {splitPlayer(w)}), EngineTestAccess::lifecycle(*w.engine));
         const auto& s = successOf(outcome);
         const AudioObjectID player = w.hw->processObjectID(musicPID);
         const auto& rest = s.tapProcessSets.at("__system__");
@@ -128,7 +131,7 @@ TEST(MainPipelineStart, OutputsTheRestTapCannotBindToGetAGlobalRestTapNamedByWhy
         DeviceSpec agg = aggregateDevice("UserAgg", {"Speakers"}, "Speakers");
         agg.stacked = c.stacked;
         MainPipelineWorld w(machineWith({agg, outputAt("Speakers", "Desk Speakers")}));
-        const auto outcome = buildMainPipeline(requestOn(w), *w.engine->lifecycle);
+        const auto outcome = buildMainPipeline(requestOn(w), EngineTestAccess::lifecycle(*w.engine));
         const auto& s = successOf(outcome);
         EXPECT_EQ(s.tapMode, c.mode);
         EXPECT_TRUE(s.usedGlobalFallback);
@@ -144,10 +147,10 @@ TEST(MainPipelineStart, AStartSupersededWhileItBuildsLeavesNothingAndSaysCancell
     const MainStartRequest r = requestOn(w, {splitPlayer(w)});
     w.hw->holdCalls(HardwareCall::createAggregateDevice);
     std::optional<MainStartOutcome> outcome;
-    std::thread build([&] { outcome = buildMainPipeline(r, *w.engine->lifecycle); });
+    std::thread build([&] { outcome = buildMainPipeline(r, EngineTestAccess::lifecycle(*w.engine)); });
     while (w.hw->heldCallers() == 0) std::this_thread::yield();
     EXPECT_EQ(w.leaks().taps, 2u) << "both taps made";
-    (void)w.engine->lifecycle->nextMainToken();
+    (void)EngineTestAccess::lifecycle(*w.engine).nextMainToken();
     w.hw->releaseHeldCalls();
     build.join();
     ASSERT_TRUE(outcome);
@@ -157,10 +160,11 @@ TEST(MainPipelineStart, AStartSupersededWhileItBuildsLeavesNothingAndSaysCancell
 
 TEST(MainPipelineStart, AReplacingStartRetiresThePipelineItReplaces) {
     MainPipelineWorld w;
-    const auto first = buildMainPipeline(requestOn(w), *w.engine->lifecycle);
+    const auto first = buildMainPipeline(requestOn(w), EngineTestAccess::lifecycle(*w.engine));
     const AudioObjectID oldAggregate = successOf(first).aggID;
     w.run(0.05);
-    const auto second = buildMainPipeline(requestOn(w, {splitPlayer(w)}), *w.engine->lifecycle);
+    const auto second =
+        buildMainPipeline(requestOn(w, {splitPlayer(w)}), EngineTestAccess::lifecycle(*w.engine));
     EXPECT_NE(successOf(second).aggID, oldAggregate);
     EXPECT_EQ(w.hw->ourAggregates(), (std::vector<AudioObjectID>{successOf(second).aggID}));
     EXPECT_EQ(w.leaks().taps, 2u);
@@ -187,7 +191,7 @@ TEST(MainPipelineStart, AnOutputHeldByAnotherProcessOrWithASubDeviceHeldYieldsWi
         MainPipelineWorld w(machineWith({aggregateDevice("Both", {"Speakers", "Other"}, "Speakers"),
                                          outputAt("Speakers", "Desk Speakers"), outputAt("Other", "Other")}));
         w.hw->setHogMode(c.held, c.owner == -2 ? std::int32_t(w.hw->ownPID()) : c.owner);
-        const auto outcome = buildMainPipeline(requestOn(w), *w.engine->lifecycle);
+        const auto outcome = buildMainPipeline(requestOn(w), EngineTestAccess::lifecycle(*w.engine));
         const auto* exclusive = std::get_if<MainStartOutcome::ExclusiveMode>(&outcome.value);
         if (!c.yields) {
             EXPECT_NE(successOf(outcome).aggID, noObject);

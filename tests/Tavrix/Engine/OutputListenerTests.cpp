@@ -313,12 +313,12 @@ TEST(OutputListeners, AMultiOutputWatchesEverySubDeviceForHogModeAndItsSubDevice
 TEST(OutputListeners, TheDeviceListListenerOnlyInvalidatesTheCache) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers")}));
     w.switchOn();
-    (void)w.engine->outputDeviceCache->devices();
-    const std::uint64_t fetches = w.engine->outputDeviceCache->providerFetchCount();
+    (void)EngineTestAccess::outputDeviceCache(*w.engine).devices();
+    const std::uint64_t fetches = EngineTestAccess::outputDeviceCache(*w.engine).providerFetchCount();
     w.hw->plugDevice(outputAt("New", "New Device"));
     w.deliver();
-    (void)w.engine->outputDeviceCache->devices();
-    EXPECT_EQ(w.engine->outputDeviceCache->providerFetchCount(), fetches + 1);
+    (void)EngineTestAccess::outputDeviceCache(*w.engine).devices();
+    EXPECT_EQ(EngineTestAccess::outputDeviceCache(*w.engine).providerFetchCount(), fetches + 1);
     w.expectNoEvaluationWithin(1.0);
 }
 

@@ -36,7 +36,7 @@ TEST(PipelineIOProc, RendersTheTapsToTheOutputWithoutAllocating) {
     float peak = 0;
     for (float s : played.samples) peak = std::max(peak, std::fabs(s));
     EXPECT_GT(peak, 0.05f) << "the tapped player is muted, so what plays came through the pipeline";
-    w.engine->lifecycleQueue.sync([&] { destroyPipelineHandles(handles); });
+    EngineTestAccess::lifecycleQueue(*w.engine).sync([&] { destroyPipelineHandles(handles); });
 }
 
 TEST(PipelineIOProc, WithoutAProcessorItAnswersNoError) {

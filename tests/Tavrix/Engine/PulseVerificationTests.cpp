@@ -356,7 +356,7 @@ TEST(PulseVerification, AHungProbeTeardownAtShutdownIsAwaitedAtMostHalfASecond) 
     EXPECT_LT(waited, 1.5) << "the other waits have nothing to wait for";
     EXPECT_EQ(w.logCount("Warn: temporary pulse verification teardown timed out during shutdown (0.5s)"), 1);
     w.hw->releaseHeldCalls();
-    e.permissionProbeQueue.sync([] {});
+    EngineTestAccess::permissionProbeQueue(e).sync([] {});
 }
 
 } // namespace

@@ -41,12 +41,12 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         auto& e = *w.engine;
         c.set(e);
         heldState(e).lastPlanNeedsMain = false;
-        e.outputDeviceCache->invalidate();
-        const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
+        EngineTestAccess::outputDeviceCache(e).invalidate();
+        const std::uint64_t fetches = EngineTestAccess::outputDeviceCache(e).providerFetchCount();
         const std::size_t states = w.states.size();
         EngineTestAccess::reconcilePipelines(e, true);
         EXPECT_FALSE(e.state().lastPlanNeedsMain) << "no plan was made";
-        EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
+        EXPECT_EQ(EngineTestAccess::outputDeviceCache(e).providerFetchCount(), fetches);
         EXPECT_NE(e.mainPhase(), MainPhase::starting);
         EXPECT_EQ(w.states.size(), states);
         EngineTestAccess::setDesiredOn(e, true);
@@ -73,22 +73,23 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
         givenDeferredDarkWake(w, 3);
         // No order of notifications arms an epoch whose wake still waits; the guard holds anyway.
         if (c.lastArmed != 2) heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
-        (void)e.outputDeviceCache->devices();
-        const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
+        (void)EngineTestAccess::outputDeviceCache(e).devices();
+        const std::uint64_t fetches = EngineTestAccess::outputDeviceCache(e).providerFetchCount();
         withMixerInputsUnchanged(e);
-        (void)e.outputDeviceCache->devices();
+        (void)EngineTestAccess::outputDeviceCache(e).devices();
         if (c.arms) {
             EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
             EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, 3u);
             EXPECT_EQ(w.logCount("Active audio detected during darkWakeDeferred (epoch=3) -> arming wake "
                                  "(darkWakeFallback)"),
                       1);
-            EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "the device cache was invalidated";
+            EXPECT_EQ(EngineTestAccess::outputDeviceCache(e).providerFetchCount(), fetches + 1)
+                << "the device cache was invalidated";
         } else {
             EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
             EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
-            EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
+            EXPECT_EQ(EngineTestAccess::outputDeviceCache(e).providerFetchCount(), fetches);
         }
         EXPECT_NE(e.mainPhase(), MainPhase::starting) << "no plan or start in a dark wake";
     }

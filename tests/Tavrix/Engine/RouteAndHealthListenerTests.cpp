@@ -393,7 +393,8 @@ struct RouteHealthWorld : ListenerWorld {
         route = addRoute("Headphones", {musicKey}, noObject);
         route->deviceInfo = *makeAudioDeviceInfo(hw->deviceID("Headphones"));
         LivePipelineHandles handles = buildPipeline("com.tavrix.route.h", {musicPID}, route->dsp);
-        engine->lifecycleQueue.sync([&] { engine->lifecycle->routeHandles["Headphones"] = handles; });
+        EngineTestAccess::lifecycleQueue(*engine).sync(
+            [&] { EngineTestAccess::lifecycle(*engine).routeHandles["Headphones"] = handles; });
         route->aggID = handles.aggID;
         route->tapIDs = handles.tapIDs;
         route->tapProcessSets[musicKey] = {hw->processObjectID(musicPID)};

@@ -17,7 +17,7 @@ MachineSpec headphonesAt(double rate) {
 /// main pipeline's hot update still holds the engine's own back.
 std::map<std::string, PipelineRoute> plannedRoutes(const ProcessTapEngine& e) {
     return computePipelinePlan(EngineTestAccess::planInputs(e), e.state().mainPipeline.targetUID,
-                               e.outputDeviceCache->devices(), {})
+                               EngineTestAccess::outputDeviceCache(e).devices(), {})
         .routes;
 }
 
@@ -239,7 +239,7 @@ TEST(RouteStart, AnApplicationOfOnlyOurOwnProcessGetsNoTapAndNoRetry) {
     self.processObjectIDs = {w.hw->processObjectID(w.hw->ownPID())};
     ASSERT_NE(self.processObjectIDs.front(), noObject);
     AudioDeviceInfo phones;
-    for (const AudioDeviceInfo& d : w.engine->outputDeviceCache->devices())
+    for (const AudioDeviceInfo& d : EngineTestAccess::outputDeviceCache(*w.engine).devices())
         if (d.uid == "Headphones") phones = d;
     EngineTestAccess::reconcileRoutePipelines(*w.engine, {{"Headphones", PipelineRoute{phones, {self}}}});
     const RoutePipeline* route = w.routeOn("Headphones");
