@@ -38,7 +38,7 @@ struct EQCoreController::CommandRouter {
 #define TAVRIX_ROUTE_own(name, Command)
 #define TAVRIX_ROUTE_stored(name, Command)                                                                             \
     void operator()(const U::Command& x) const { storePlainSetting(c.name, x); }
-#define TAVRIX_ROUTE_PLAIN_SETTING(type, name, initial, kind, Command) TAVRIX_ROUTE_##kind(name, Command)
+#define TAVRIX_ROUTE_PLAIN_SETTING(type, name, initial, kind, Command, ...) TAVRIX_ROUTE_##kind(name, Command)
     TAVRIX_PLAIN_SETTINGS(TAVRIX_ROUTE_PLAIN_SETTING)
 #undef TAVRIX_ROUTE_PLAIN_SETTING
 #undef TAVRIX_ROUTE_stored

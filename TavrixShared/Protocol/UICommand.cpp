@@ -13,8 +13,6 @@ UICommand::~UICommand() = default;
 bool UICommand::operator==(const UICommand&) const = default;
 std::string_view UICommand::caseName() const { return wire::caseName(value); }
 
-static_assert(std::variant_size_v<UICommand::Case> == 97);
-
 UICommand json::Codec<UICommand>::decode(const Value& v, const Path& p) {
     return UICommand(wire::CaseCoding<UICommand::Case>::decode(v, p));
 }

@@ -16,10 +16,12 @@ QWidget* duckingCard(const SettingsContext& c, SettingsPage& page) {
     EQStore& store = c.store;
     auto* card = new SectionCard(c.look, "scope", c.text(L10nKey::warmDuckingActiveBadge),
                                  PaletteRole([](const ThemePalette& p) { return p.accentViolet(); }));
-    card->addRow(settingsRow({boundToggle(c, page, SettingsSwitch::autoDucking, QFont::DemiBold)}, true));
+    card->addRow(
+        settingsRow({boundToggle(c, page, SettingsSwitch::autoDuckingEnabled, QFont::DemiBold)}, true));
     card->addRow(caption(c, L10nKey::autoDuckingTooltip));
     card->addRow(separator(c));
-    card->addRow(settingsRow({boundToggle(c, page, SettingsSwitch::warmDucking, QFont::DemiBold)}, true));
+    card->addRow(
+        settingsRow({boundToggle(c, page, SettingsSwitch::warmDuckingEnabled, QFont::DemiBold)}, true));
 
     std::vector<QString> labels;
     for (double depth : duckingDepthChoices) labels.push_back(QStringLiteral("-%1 dB").arg(int(depth)));
@@ -67,7 +69,8 @@ QWidget* compatibilityCard(const SettingsContext& c, SettingsPage& page) {
 
 QWidget* optionsCard(const SettingsContext& c, SettingsPage& page) {
     auto* card = new SectionCard(c.look, "headphones.circle.fill", c.text(L10nKey::settingsTabAudio), std::nullopt);
-    card->addRow(settingsRow({boundToggle(c, page, SettingsSwitch::softwareMasterVolume, QFont::Medium)}, true, 0));
+    card->addRow(settingsRow(
+        {boundToggle(c, page, SettingsSwitch::softwareMasterVolumeEnabled, QFont::Medium)}, true, 0));
     card->addRow(separator(c));
     card->addRow(settingsRow({boundToggle(c, page, SettingsSwitch::autoDeviceProfiles, QFont::Medium)}, true));
     card->addRow(separator(c));

@@ -82,7 +82,8 @@ QWidget* menuBarCard(const SettingsContext& c, SettingsPage& page) {
     auto* card = new SectionCard(c.look, "menubar.rectangle", c.text(L10nKey::popoverModeMenuTitle), std::nullopt);
     card->addRow(settingsRow({boundToggle(c, page, SettingsSwitch::showEQMenuIcon, QFont::Medium)}, true));
     card->addRow(separator(c));
-    card->addRow(settingsRow({boundToggle(c, page, SettingsSwitch::menuBarScroll, QFont::Medium)}, true));
+    card->addRow(
+        settingsRow({boundToggle(c, page, SettingsSwitch::menuBarScrollEnabled, QFont::Medium)}, true));
     auto* invert = boundToggle(c, page, SettingsSwitch::menuBarScrollInverted, QFont::Medium,
                                SettingsToggle::Style::checkbox, 11);
     auto* invertRow = settingsRow({invert}, true);

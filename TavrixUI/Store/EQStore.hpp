@@ -382,6 +382,9 @@ public:
     {
         setPlain<setting>(!(this->*setting)());
     }
+    /// A press of the setting's switch in Settings, the control reporting `newValue`: a command
+    /// that carries the value takes it, a toggle flips the held value.
+    template <auto setting> void pressPlainSwitch(bool newValue) requires isPlainSetting<setting>;
 
     // Command methods: each changes the local copy at once, then sends.
     void setEnabled(bool on);
@@ -499,18 +502,16 @@ public:
     void setHotKeysEnabled(bool enabled) { setPlain<&EQStore::hotKeysEnabled>(enabled); }
     void setAllowExternalURLAutomation(bool allowed) { setPlain<&EQStore::allowExternalURLAutomation>(allowed); }
     void setLiveAllAppMeters(bool enabled);
-    void setAutomaticUpdateChecksEnabled(bool enabled) { setPlain<&EQStore::automaticUpdateChecksEnabled>(enabled); }
-    void setShowEQMenuIcon(bool shown) { setPlain<&EQStore::showEQMenuIcon>(shown); }
+    void setAutomaticUpdateChecksEnabled(bool enabled) {
+        setPlain<&EQStore::automaticUpdateChecksEnabled>(enabled);
+    }
     void setLaunchAtLoginEnabled(bool enabled);
-    /// The settings switches that flip: the flag flips at once and the payload-less toggle goes
-    /// unmarked, so two quick presses are two toggles.
-    void toggleMenuBarScroll() { togglePlain<&EQStore::menuBarScrollEnabled>(); }
-    void toggleMenuBarScrollInverted() { togglePlain<&EQStore::menuBarScrollInverted>(); }
-    void toggleWarmDucking() { togglePlain<&EQStore::warmDuckingEnabled>(); }
-    void toggleAutoExcludeDAWVoIP() { togglePlain<&EQStore::autoExcludeDAWVoIP>(); }
+    /// Flipped by the crossfeed menu and the microphone bar: the flag flips at once and the
+    /// payload-less toggle goes unmarked, so two quick presses are two toggles.
     void toggleAutoHeadphoneCrossfeed() { togglePlain<&EQStore::autoHeadphoneCrossfeed>(); }
-    void toggleKeepBuiltInMicForBT() { togglePlain<&EQStore::keepBuiltInMicForBT>(); }
-    void toggleSoftwareMasterVolume() { togglePlain<&EQStore::softwareMasterVolumeEnabled>(); }
+    void toggleKeepBuiltInMicForBT() {
+        togglePlain<&EQStore::keepBuiltInMicForBT>();
+    }
     void toggleAutoDeviceProfiles();
     void sendBareCommand(UICommand command);
     void requestDiagnostics(bool includeNames, bool copyToClipboard);

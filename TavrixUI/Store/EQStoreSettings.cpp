@@ -58,10 +58,8 @@ void EQStore::setSurroundPolicy(SurroundAudioPolicy policy) {
 namespace {
 /// The command that changes each plain setting, by its field.
 template <auto setting> struct PlainCommand;
-#define TAVRIX_STORE_SETTING_COMMAND(valueType, name, initial, kind, Command)                                      \
-    template <> struct PlainCommand<&EQStore::name> {                                                              \
-        using type = UICommand::Command;                                                                           \
-    };
+#define TAVRIX_STORE_SETTING_COMMAND(valueType, name, initial, kind, Command, ...)                           \
+    template <> struct PlainCommand<&EQStore::name> { using type = UICommand::Command; };
 TAVRIX_PLAIN_SETTINGS(TAVRIX_STORE_SETTING_COMMAND)
 #undef TAVRIX_STORE_SETTING_COMMAND
 } // namespace
@@ -85,6 +83,18 @@ void EQStore::setPlain(typename FieldValue<decltype(setting)>::type value)
 #define TAVRIX_STORE_SETTING_SENDER(type, name, ...) template void EQStore::setPlain<&EQStore::name>(type);
 TAVRIX_PLAIN_SETTINGS(TAVRIX_STORE_SETTING_SENDER)
 #undef TAVRIX_STORE_SETTING_SENDER
+
+template <auto setting> void EQStore::pressPlainSwitch(bool newValue) requires isPlainSetting<setting> {
+    if constexpr (requires(typename PlainCommand<setting>::type command) { command.value; })
+        setPlain<setting>(newValue);
+    else
+        togglePlain<setting>();
+}
+
+#define TAVRIX_STORE_SWITCH_PRESS(type, name, initial, kind, Command, hasSwitch, label)                      \
+    TAVRIX_IF_SWITCH_##hasSwitch(template void EQStore::pressPlainSwitch<&EQStore::name>(bool);)
+TAVRIX_PLAIN_SETTINGS(TAVRIX_STORE_SWITCH_PRESS)
+#undef TAVRIX_STORE_SWITCH_PRESS
 
 void EQStore::presentApplicationPicker(
     std::optional<std::string> directory,

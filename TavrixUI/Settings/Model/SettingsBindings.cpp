@@ -8,54 +8,46 @@ namespace tavrix {
 
 L10nKey settingsSwitchLabel(SettingsSwitch which) {
     switch (which) {
-    case SettingsSwitch::launchAtLogin: return L10nKey::launchAtLoginItem;
-    case SettingsSwitch::showEQMenuIcon: return L10nKey::showEQIconItem;
-    case SettingsSwitch::menuBarScroll: return L10nKey::menuBarScrollItem;
-    case SettingsSwitch::menuBarScrollInverted: return L10nKey::menuBarScrollInvertItem;
-    case SettingsSwitch::autoDucking: return L10nKey::autoDuckingItem;
-    case SettingsSwitch::warmDucking: return L10nKey::warmDuckingMenuItem;
-    case SettingsSwitch::autoExcludeDAWVoIP: return L10nKey::autoExcludeDAWVoIPItem;
-    case SettingsSwitch::keepBuiltInMicForBT: return L10nKey::btMacMenuItem;
-    case SettingsSwitch::softwareMasterVolume: return L10nKey::softwareMasterVolumeItem;
-    case SettingsSwitch::autoDeviceProfiles: return L10nKey::autoProfilesItem;
-    case SettingsSwitch::autoHeadphoneCrossfeed: return L10nKey::autoHeadphoneCrossfeedItem;
+    case SettingsSwitch::launchAtLogin:
+        return L10nKey::launchAtLoginItem;
+    case SettingsSwitch::autoDeviceProfiles:
+        return L10nKey::autoProfilesItem;
     case SettingsSwitch::autoAppScenes: return L10nKey::appSceneEnableToggle;
+#define TAVRIX_SWITCH_LABEL(type, name, initial, kind, Command, hasSwitch, label)                            \
+    TAVRIX_IF_SWITCH_##hasSwitch(case SettingsSwitch::name : return L10nKey::label;)
+        TAVRIX_PLAIN_SETTINGS(TAVRIX_SWITCH_LABEL)
+#undef TAVRIX_SWITCH_LABEL
     }
     return L10nKey::appSceneEnableToggle;
 }
 
 bool settingsSwitchValue(const EQStore& store, SettingsSwitch which) {
     switch (which) {
-    case SettingsSwitch::launchAtLogin: return store.launchAtLoginEnabled();
-    case SettingsSwitch::showEQMenuIcon: return store.showEQMenuIcon();
-    case SettingsSwitch::menuBarScroll: return store.menuBarScrollEnabled();
-    case SettingsSwitch::menuBarScrollInverted: return store.menuBarScrollInverted();
-    case SettingsSwitch::autoDucking: return store.autoDuckingEnabled();
-    case SettingsSwitch::warmDucking: return store.warmDuckingEnabled();
-    case SettingsSwitch::autoExcludeDAWVoIP: return store.autoExcludeDAWVoIP();
-    case SettingsSwitch::keepBuiltInMicForBT: return store.keepBuiltInMicForBT();
-    case SettingsSwitch::softwareMasterVolume: return store.softwareMasterVolumeEnabled();
-    case SettingsSwitch::autoDeviceProfiles: return store.autoDeviceProfiles();
-    case SettingsSwitch::autoHeadphoneCrossfeed: return store.autoHeadphoneCrossfeed();
+    case SettingsSwitch::launchAtLogin:
+        return store.launchAtLoginEnabled();
+    case SettingsSwitch::autoDeviceProfiles:
+        return store.autoDeviceProfiles();
     case SettingsSwitch::autoAppScenes: return store.autoAppScenesEnabled();
+#define TAVRIX_SWITCH_VALUE(type, name, initial, kind, Command, hasSwitch, label)                            \
+    TAVRIX_IF_SWITCH_##hasSwitch(case SettingsSwitch::name : return store.name();)
+        TAVRIX_PLAIN_SETTINGS(TAVRIX_SWITCH_VALUE)
+#undef TAVRIX_SWITCH_VALUE
     }
     return false;
 }
 
 void changeSettingsSwitch(EQStore& store, SettingsSwitch which, bool newValue) {
     switch (which) {
-    case SettingsSwitch::launchAtLogin: return store.setLaunchAtLoginEnabled(newValue);
-    case SettingsSwitch::showEQMenuIcon: return store.setShowEQMenuIcon(newValue);
-    case SettingsSwitch::menuBarScroll: return store.toggleMenuBarScroll();
-    case SettingsSwitch::menuBarScrollInverted: return store.toggleMenuBarScrollInverted();
-    case SettingsSwitch::autoDucking: return store.toggleAutoDucking();
-    case SettingsSwitch::warmDucking: return store.toggleWarmDucking();
-    case SettingsSwitch::autoExcludeDAWVoIP: return store.toggleAutoExcludeDAWVoIP();
-    case SettingsSwitch::keepBuiltInMicForBT: return store.toggleKeepBuiltInMicForBT();
-    case SettingsSwitch::softwareMasterVolume: return store.toggleSoftwareMasterVolume();
-    case SettingsSwitch::autoDeviceProfiles: return store.toggleAutoDeviceProfiles();
-    case SettingsSwitch::autoHeadphoneCrossfeed: return store.toggleAutoHeadphoneCrossfeed();
+    case SettingsSwitch::launchAtLogin:
+        return store.setLaunchAtLoginEnabled(newValue);
+    case SettingsSwitch::autoDeviceProfiles:
+        return store.toggleAutoDeviceProfiles();
     case SettingsSwitch::autoAppScenes: return store.setAutoAppScenesEnabled(newValue);
+#define TAVRIX_SWITCH_PRESS(type, name, initial, kind, Command, hasSwitch, label)                            \
+    TAVRIX_IF_SWITCH_##hasSwitch(case SettingsSwitch::name                                                   \
+                                 : return store.pressPlainSwitch<&EQStore::name>(newValue);)
+        TAVRIX_PLAIN_SETTINGS(TAVRIX_SWITCH_PRESS)
+#undef TAVRIX_SWITCH_PRESS
     }
 }
 

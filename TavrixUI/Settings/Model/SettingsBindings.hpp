@@ -1,9 +1,11 @@
 #pragma once
 // What each switch of the General and Audio tabs shows and does: the store field it reads and
 // the store operation a change calls. Flipping switches ignore the reported value and invert
-// the stored flag, so one press is one toggle command. Main thread only.
+// the stored flag, so one press is one toggle command. A plain setting's switch is described
+// with the setting (PlainSettings.hpp). Main thread only.
 
 #include "TavrixShared/Localization/L10nKey.hpp"
+#include "TavrixShared/Model/PlainSettings.hpp"
 
 #include <array>
 
@@ -11,26 +13,24 @@ namespace tavrix {
 
 class EQStore;
 
+/// The switches of the settings that are not plain, then one per plain setting with a switch,
+/// named as the setting.
 enum class SettingsSwitch {
     launchAtLogin,
-    showEQMenuIcon,
-    menuBarScroll,
-    menuBarScrollInverted,
-    autoDucking,
-    warmDucking,
-    autoExcludeDAWVoIP,
-    keepBuiltInMicForBT,
-    softwareMasterVolume,
     autoDeviceProfiles,
-    autoHeadphoneCrossfeed,
     autoAppScenes,
+#define TAVRIX_SWITCH_NAME(type, name, initial, kind, Command, hasSwitch, label)                             \
+    TAVRIX_IF_SWITCH_##hasSwitch(name, )
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_SWITCH_NAME)
+#undef TAVRIX_SWITCH_NAME
 };
 
 inline constexpr std::array allSettingsSwitches = {
-    SettingsSwitch::launchAtLogin,       SettingsSwitch::showEQMenuIcon,       SettingsSwitch::menuBarScroll,
-    SettingsSwitch::menuBarScrollInverted, SettingsSwitch::autoDucking,        SettingsSwitch::warmDucking,
-    SettingsSwitch::autoExcludeDAWVoIP,  SettingsSwitch::keepBuiltInMicForBT,  SettingsSwitch::softwareMasterVolume,
-    SettingsSwitch::autoDeviceProfiles,  SettingsSwitch::autoHeadphoneCrossfeed, SettingsSwitch::autoAppScenes,
+    SettingsSwitch::launchAtLogin, SettingsSwitch::autoDeviceProfiles, SettingsSwitch::autoAppScenes,
+#define TAVRIX_SWITCH_ENTRY(type, name, initial, kind, Command, hasSwitch, label)                            \
+    TAVRIX_IF_SWITCH_##hasSwitch(SettingsSwitch::name, )
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_SWITCH_ENTRY)
+#undef TAVRIX_SWITCH_ENTRY
 };
 
 L10nKey settingsSwitchLabel(SettingsSwitch which);

@@ -134,8 +134,8 @@ TEST(CoreControllerCommands, RoutesEveryCaseWithoutFailing) {
         (c.handleCommand(++seq, UICommand(std::variant_alternative_t<I, UICommand::Case>{})), ...);
     };
     run(std::make_index_sequence<std::variant_size_v<UICommand::Case>>{});
-    EXPECT_EQ(seq, 97u);
-    EXPECT_EQ(c.state().lastProcessedClientSeq, 97u);
+    EXPECT_EQ(c.state().lastProcessedClientSeq, std::variant_size_v<UICommand::Case>)
+        << "every case was acknowledged";
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 using namespace tavrix;
 
@@ -21,11 +24,33 @@ json::Value encoded(const CoreStateSnapshot& s) {
 
 Result<CoreStateSnapshot, json::DecodeError> decoded(const json::Value& v) { return json::decode<CoreStateSnapshot>(v); }
 
-TEST(CoreStateSnapshot, writesNinetyOneKeysOfWhichNineAreOptional) {
+struct SnapshotKeys {
+    std::vector<std::string> all;
+    /// The keys of the members that are not optional.
+    std::vector<std::string> required;
+};
+
+/// The keys as the snapshot's field list names them.
+SnapshotKeys snapshotKeys() {
+    SnapshotKeys keys;
+    CoreStateSnapshot s;
+    CoreStateSnapshot::fields(s, [&keys](std::string_view key, const auto& member) {
+        keys.all.emplace_back(key);
+        if (!json::stream::isOptional<std::remove_cvref_t<decltype(member)>>) keys.required.emplace_back(key);
+    });
+    return keys;
+}
+
+TEST(CoreStateSnapshot, writesEveryFieldAsAKeyAndLeavesOutOnlyTheAbsentOptionalOnes) {
+    const SnapshotKeys keys = snapshotKeys();
     const json::Value full = encoded(samples::fullSnapshot());
-    EXPECT_EQ(full.size(), 91u);
+    EXPECT_EQ(full.size(), keys.all.size()) << "one key per field";
+    for (const std::string& key : keys.all)
+        EXPECT_TRUE(full.contains(key)) << key;
     const json::Value bare = encoded(CoreStateSnapshot{});
-    EXPECT_EQ(bare.size(), 82u);
+    EXPECT_EQ(bare.size(), keys.required.size()) << "no optional member written while absent";
+    for (const std::string& key : keys.required)
+        EXPECT_TRUE(bare.contains(key)) << key;
     for (std::string_view key : {"deletedPresetUndoBanner", "selectedBandID", "soloBandID", "soloAppKey",
                                  "audioPermissionLastErrorCode", "focusAppKey", "activeAutoSceneAppKey",
                                  "activeAutoSceneAppName", "activeAutoScenePresetID"}) {
@@ -58,7 +83,7 @@ TEST(CoreStateSnapshot, everyRequiredKeyIsRequired) {
         EXPECT_FALSE(decoded(null).ok());
         ++checked;
     }
-    EXPECT_EQ(checked, 82u);
+    EXPECT_EQ(checked, snapshotKeys().required.size());
 }
 
 TEST(CoreStateSnapshot, optionalKeysReadNullAsAbsentAndAreNotWrittenBack) {

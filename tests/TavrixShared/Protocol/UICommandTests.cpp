@@ -1,5 +1,6 @@
 #include "ProtocolSamples.hpp"
 
+#include "TavrixShared/Model/PlainSettings.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 using namespace tavrix;
 using C = UICommand;
@@ -120,8 +123,31 @@ std::vector<UICommand> everyCommand() {
     };
 }
 
+template <class Command, class T> UICommand plainSettingSample(const T& initial) {
+    Command command;
+    if constexpr (requires { command.value; }) {
+        if constexpr (std::is_same_v<T, bool>)
+            command.value = !initial;
+        else
+            command.value = initial;
+    }
+    return command;
+}
+
+/// The command of each plain setting, as its description names it, so that a new setting's
+/// command has a sample without a line here: a bool carries the opposite of its default, any
+/// other value its default.
+std::vector<UICommand> everyPlainSettingCommand() {
+#define TAVRIX_PLAIN_SETTING_SAMPLE(type, name, initial, kind, Command, ...)                                 \
+    plainSettingSample<C::Command, type>(initial),
+    return {TAVRIX_PLAIN_SETTINGS(TAVRIX_PLAIN_SETTING_SAMPLE)};
+#undef TAVRIX_PLAIN_SETTING_SAMPLE
+}
+
 TEST(UICommand, everyCaseRoundTripsUnderItsOwnKey) {
-    const auto commands = everyCommand();
+    auto commands = everyCommand();
+    for (UICommand& command : everyPlainSettingCommand())
+        commands.push_back(std::move(command));
     std::set<size_t> cases;
     std::set<std::string_view> names;
     for (const UICommand& command : commands) {
@@ -139,8 +165,8 @@ TEST(UICommand, everyCaseRoundTripsUnderItsOwnKey) {
         EXPECT_EQ(*back, command);
         EXPECT_EQ(json::encode(*back).value(), *text);
     }
-    EXPECT_EQ(cases.size(), 97u);
-    EXPECT_EQ(names.size(), 97u);
+    EXPECT_EQ(cases.size(), std::variant_size_v<UICommand::Case>) << "every case has a sample";
+    EXPECT_EQ(names.size(), std::variant_size_v<UICommand::Case>) << "no two cases share a key";
 }
 
 TEST(UICommand, writesTheExactWireForms) {

@@ -506,21 +506,22 @@ const PlainSenderCase plainSenderCases[] = {
     {"volume HUD", [](EQStore& s) { s.setReplaceNativeVolumeHUD(true); },
      [](const EQStore& s) { return s.replaceNativeVolumeHUD(); },
      R"({"command":{"clientSeq":1,"command":{"setReplaceNativeVolumeHUD":{"_0":true}}}})"},
-    {"menu icon", [](EQStore& s) { s.setShowEQMenuIcon(true); }, [](const EQStore& s) { return s.showEQMenuIcon(); },
+    {"menu icon", [](EQStore& s) { s.setPlain<&EQStore::showEQMenuIcon>(true); },
+     [](const EQStore& s) { return s.showEQMenuIcon(); },
      R"({"command":{"clientSeq":1,"command":{"setShowEQMenuIcon":{"_0":true}}}})"},
-    {"software master", [](EQStore& s) { s.toggleSoftwareMasterVolume(); },
+    {"software master", [](EQStore& s) { s.togglePlain<&EQStore::softwareMasterVolumeEnabled>(); },
      [](const EQStore& s) { return !s.softwareMasterVolumeEnabled(); },
      R"({"command":{"clientSeq":1,"command":{"toggleSoftwareMasterVolume":{}}}})"},
-    {"DAW and VoIP", [](EQStore& s) { s.toggleAutoExcludeDAWVoIP(); },
+    {"DAW and VoIP", [](EQStore& s) { s.togglePlain<&EQStore::autoExcludeDAWVoIP>(); },
      [](const EQStore& s) { return s.autoExcludeDAWVoIP(); },
      R"({"command":{"clientSeq":1,"command":{"toggleAutoExcludeDAWVoIP":{}}}})"},
     {"headphone crossfeed", [](EQStore& s) { s.toggleAutoHeadphoneCrossfeed(); },
      [](const EQStore& s) { return !s.autoHeadphoneCrossfeed(); },
      R"({"command":{"clientSeq":1,"command":{"toggleAutoHeadphoneCrossfeed":{}}}})"},
-    {"menu bar scroll", [](EQStore& s) { s.toggleMenuBarScroll(); },
+    {"menu bar scroll", [](EQStore& s) { s.togglePlain<&EQStore::menuBarScrollEnabled>(); },
      [](const EQStore& s) { return !s.menuBarScrollEnabled(); },
      R"({"command":{"clientSeq":1,"command":{"toggleMenuBarScroll":{}}}})"},
-    {"inverted scroll", [](EQStore& s) { s.toggleMenuBarScrollInverted(); },
+    {"inverted scroll", [](EQStore& s) { s.togglePlain<&EQStore::menuBarScrollInverted>(); },
      [](const EQStore& s) { return s.menuBarScrollInverted(); },
      R"({"command":{"clientSeq":1,"command":{"toggleMenuBarScrollInverted":{}}}})"},
     {"built-in mic", [](EQStore& s) { s.toggleKeepBuiltInMicForBT(); },
@@ -529,14 +530,16 @@ const PlainSenderCase plainSenderCases[] = {
     {"surround", [](EQStore& s) { s.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough); },
      [](const EQStore& s) { return s.surroundPolicy() == SurroundAudioPolicy::stereoEQPassThrough; },
      R"({"command":{"clientSeq":1,"command":{"setSurroundPolicy":{"_0":"stereoEQPassThrough"}}}})"},
-    {"ducking", [](EQStore& s) { s.toggleAutoDucking(); }, [](const EQStore& s) { return s.autoDuckingEnabled(); },
+    {"ducking", [](EQStore& s) { s.toggleAutoDucking(); },
+     [](const EQStore& s) { return s.autoDuckingEnabled(); },
      R"({"command":{"clientSeq":1,"command":{"toggleAutoDucking":{}}}})"},
-    {"warm ducking", [](EQStore& s) { s.toggleWarmDucking(); },
+    {"warm ducking", [](EQStore& s) { s.togglePlain<&EQStore::warmDuckingEnabled>(); },
      [](const EQStore& s) { return !s.warmDuckingEnabled(); },
      R"({"command":{"clientSeq":1,"command":{"toggleWarmDucking":{}}}})"},
     {"loudness", [](EQStore& s) { s.toggleLoudness(); }, [](const EQStore& s) { return s.loudnessEnabled(); },
      R"({"command":{"clientSeq":1,"command":{"toggleLoudness":{}}}})"},
-    {"shortcuts", [](EQStore& s) { s.setHotKeysEnabled(false); }, [](const EQStore& s) { return !s.hotKeysEnabled(); },
+    {"shortcuts", [](EQStore& s) { s.setHotKeysEnabled(false); },
+     [](const EQStore& s) { return !s.hotKeysEnabled(); },
      R"({"command":{"clientSeq":1,"command":{"setHotKeysEnabled":{"_0":false}}}})"},
     {"URL automation", [](EQStore& s) { s.setAllowExternalURLAutomation(true); },
      [](const EQStore& s) { return s.allowExternalURLAutomation(); },
@@ -613,7 +616,7 @@ template <auto setting, class Command> void expectSentAsDescribed(const char* na
 } // namespace
 
 TEST(PlainSettingSenders, EachSettingIsWrittenAndSendsTheCommandItsDescriptionNames) {
-#define TAVRIX_EXPECT_SENDER(type, name, initial, kind, Command)                                                       \
+#define TAVRIX_EXPECT_SENDER(type, name, initial, kind, Command, ...)                                        \
     expectSentAsDescribed<&EQStore::name, UICommand::Command>(#name);
     TAVRIX_PLAIN_SETTINGS(TAVRIX_EXPECT_SENDER)
 #undef TAVRIX_EXPECT_SENDER

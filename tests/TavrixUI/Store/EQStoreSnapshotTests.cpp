@@ -1,12 +1,14 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -315,14 +317,17 @@ TEST_F(SnapshotFixture, TheStoresOwnSnapshotHoldsEveryMirroredFieldSoApplyingItC
     EXPECT_EQ(store.notifier().noticeCount(), noticesBefore) << "a fresh store's defaults";
 
     CoreStateSnapshot changed = test::snapshotOf(store);
-    int flags = 0;
+    const json::Value written = json::parseText(json::encode(changed).value()).value();
+    const auto writtenAsTrueOrFalse = size_t(
+        std::count_if(written.begin(), written.end(), [](const json::Value& v) { return v.is_boolean(); }));
+    size_t flags = 0;
     CoreStateSnapshot::fields(changed, [&](const char*, auto& value) {
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, bool>) {
             value = !value;
             ++flags;
         }
     });
-    ASSERT_EQ(flags, 47);
+    ASSERT_EQ(flags, writtenAsTrueOrFalse) << "every member the snapshot writes as true or false is flipped";
     changed.language = AppLanguage::de;
     changed.themeMode = AppThemeMode::dark;
     changed.popoverMode = PopoverLayoutMode::compact;

@@ -19,24 +19,32 @@ struct SwitchCase {
     SettingsSwitch which;
     bool (*isExpected)(const UICommand&, bool newValue);
     bool marked;
+    /// A press flips the stored flag whatever the control reports.
+    bool flips;
 };
 
 template <class C> bool bare(const UICommand& c, bool) { return holds<C>(c); }
 template <class C> bool carries(const UICommand& c, bool v) { return holds<C>(c) && std::get<C>(c.value).value == v; }
+template <class C> constexpr bool carriesTheValue = requires(C c) {
+    c.value;
+};
+/// The command a plain setting's description names, with the reported value when it carries one.
+template <class C> bool named(const UICommand& c, bool v) {
+    if constexpr (carriesTheValue<C>)
+        return carries<C>(c, v);
+    else
+        return bare<C>(c, v);
+}
 
 const SwitchCase switchCases[] = {
-    {SettingsSwitch::launchAtLogin, carries<UICommand::SetLaunchAtLogin>, false},
-    {SettingsSwitch::showEQMenuIcon, carries<UICommand::SetShowEQMenuIcon>, false},
-    {SettingsSwitch::menuBarScroll, bare<UICommand::ToggleMenuBarScroll>, false},
-    {SettingsSwitch::menuBarScrollInverted, bare<UICommand::ToggleMenuBarScrollInverted>, false},
-    {SettingsSwitch::autoDucking, bare<UICommand::ToggleAutoDucking>, false},
-    {SettingsSwitch::warmDucking, bare<UICommand::ToggleWarmDucking>, false},
-    {SettingsSwitch::autoExcludeDAWVoIP, bare<UICommand::ToggleAutoExcludeDAWVoIP>, false},
-    {SettingsSwitch::keepBuiltInMicForBT, bare<UICommand::ToggleKeepBuiltInMicForBT>, false},
-    {SettingsSwitch::softwareMasterVolume, bare<UICommand::ToggleSoftwareMasterVolume>, false},
-    {SettingsSwitch::autoDeviceProfiles, bare<UICommand::ToggleAutoDeviceProfiles>, false},
-    {SettingsSwitch::autoHeadphoneCrossfeed, bare<UICommand::ToggleAutoHeadphoneCrossfeed>, false},
-    {SettingsSwitch::autoAppScenes, carries<UICommand::SetAutoAppScenesEnabled>, true},
+    {SettingsSwitch::launchAtLogin, carries<UICommand::SetLaunchAtLogin>, false, false},
+    {SettingsSwitch::autoDeviceProfiles, bare<UICommand::ToggleAutoDeviceProfiles>, false, true},
+    {SettingsSwitch::autoAppScenes, carries<UICommand::SetAutoAppScenesEnabled>, true, false},
+#define TAVRIX_SWITCH_CASE(type, name, initial, kind, Command, hasSwitch, label)                             \
+    TAVRIX_IF_SWITCH_##hasSwitch(                                                                            \
+        {SettingsSwitch::name, named<UICommand::Command>, false, !carriesTheValue<UICommand::Command>}, )
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_SWITCH_CASE)
+#undef TAVRIX_SWITCH_CASE
 };
 
 } // namespace
@@ -56,29 +64,29 @@ TEST_F(BindingsFixture, EverySwitchWritesItsFieldAndSendsItsCommandWithTheRightM
 }
 
 TEST_F(BindingsFixture, TwoQuickPressesOfAFlippingSwitchSendTwoTogglesAndEndWhereTheyBegan) {
-    for (SettingsSwitch which : {SettingsSwitch::menuBarScroll, SettingsSwitch::menuBarScrollInverted,
-                                 SettingsSwitch::autoDucking, SettingsSwitch::warmDucking,
-                                 SettingsSwitch::autoExcludeDAWVoIP, SettingsSwitch::keepBuiltInMicForBT,
-                                 SettingsSwitch::softwareMasterVolume, SettingsSwitch::autoDeviceProfiles,
-                                 SettingsSwitch::autoHeadphoneCrossfeed}) {
-        const bool before = settingsSwitchValue(store, which);
+    for (const SwitchCase& c : switchCases) {
+        const bool before = settingsSwitchValue(store, c.which);
         sent.clear();
         // A control that reports the same new value twice (the snapshot has not come back yet).
-        changeSettingsSwitch(store, which, !before);
-        changeSettingsSwitch(store, which, !before);
-        EXPECT_EQ(sent.size(), 2u) << toRaw(settingsSwitchLabel(which));
-        EXPECT_EQ(settingsSwitchValue(store, which), before) << toRaw(settingsSwitchLabel(which));
+        changeSettingsSwitch(store, c.which, !before);
+        changeSettingsSwitch(store, c.which, !before);
+        EXPECT_EQ(sent.size(), 2u) << toRaw(settingsSwitchLabel(c.which));
+        // A switch whose command carries the value takes the reported one both times.
+        EXPECT_EQ(settingsSwitchValue(store, c.which), c.flips ? before : !before)
+            << toRaw(settingsSwitchLabel(c.which));
+        store.clearLocalEditProtection();
     }
 }
 
 TEST_F(BindingsFixture, TheInvertCheckboxNeedsScrollingOn) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     EXPECT_FALSE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScrollInverted));
-    EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScroll));
+    EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScrollEnabled));
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = true; });
     EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScrollInverted));
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDuckingEnabled = false; });
-    EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::warmDucking)) << "no setting disables another";
+    EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::warmDuckingEnabled))
+        << "no setting disables another";
 }
 
 TEST_F(BindingsFixture, PopoverModeAndSurroundPolicySendOnlyWhenTheyChange) {
