@@ -352,9 +352,6 @@ public:
     /// Brings the fields into line with a snapshot, holding back the fields of local edits
     /// while a newer edit is unacknowledged, then tells the controller. Sends nothing.
     void apply(const CoreStateSnapshot& snapshot);
-    /// Numbers a command and hands it to the message sender; a local edit is protected from older
-    /// snapshots for the protection window.
-    void send(UICommand command, bool markLocalEdit);
     /// The popover and editor visibility, unnumbered.
     void sendVisibility();
     /// Asks the core to show the mixer popover.
@@ -392,8 +389,6 @@ public:
     void setMomentaryBypass(bool on);
     /// Writes the pin, lets the shell apply it to the editor window at once, sends it unmarked.
     void setEQWindowPinned(bool pinned);
-    /// `which` is UICommand::Undo or UICommand::Redo.
-    void sendUndoRedo(UICommand which);
     /// Nothing at 32 bands or with a non-finite frequency or gain; the band arrives with the
     /// next snapshot.
     void addBand(double freq, double gain);
@@ -460,12 +455,6 @@ public:
     void setSurroundPolicy(SurroundAudioPolicy policy);
     /// The next snapshot is applied in full, whatever local edit is pending.
     void clearLocalEditProtection() { clientSeqState_.clearPendingProtection(); }
-    /// Sends `Command{value}` unmarked.
-    template <class Command> void sendBoolCommand(bool value) {
-        Command command;
-        command.value = value;
-        send(std::move(command), false);
-    }
     /// An open panel for one application bundle, starting in `directory`; `onPick` gets the
     /// bundle identifier and name of an acceptable choice.
     void presentApplicationPicker(std::optional<std::string> directory,
@@ -513,7 +502,6 @@ public:
         togglePlain<&EQStore::keepBuiltInMicForBT>();
     }
     void toggleAutoDeviceProfiles();
-    void sendBareCommand(UICommand command);
     void requestDiagnostics(bool includeNames, bool copyToClipboard);
     void probeSystemAudioPermission(bool openSettingsIfDenied);
     void playPermissionVerificationChime();
@@ -705,6 +693,20 @@ private:
     std::function<void(const UIToCoreMessage&)> onSendMessage_;
     std::function<void()> onStateChange_;
     friend struct TestAccess<EQStore>;
+
+    // The one road of a command to the core, behind the named operations above.
+    /// Numbers a command and hands it to the message sender; a local edit is protected from older
+    /// snapshots for the protection window.
+    void send(UICommand command, bool markLocalEdit);
+    void sendBareCommand(UICommand command);
+    /// `which` is UICommand::Undo or UICommand::Redo.
+    void sendUndoRedo(UICommand which);
+    /// Sends `Command{value}` unmarked.
+    template <class Command> void sendBoolCommand(bool value) {
+        Command command;
+        command.value = value;
+        send(std::move(command), false);
+    }
 
     void applyProtectedBlock(const CoreStateSnapshot& snapshot);
     void showStatus(Field<std::optional<std::string>> EQStore::*message, Field<bool> EQStore::*isError,

@@ -213,7 +213,7 @@ TEST_F(CommandFixture, CommandsThatNeedAFullAnswerClearTheEditStateAndTheProtect
         store.bandInteraction().draggingBandID.set(id);
     };
     prepare();
-    store.sendUndoRedo(UICommand::Undo{});
+    store.undo();
     EXPECT_TRUE(lastCommand().command.is<UICommand::Undo>());
     check("undo");
     prepare();
@@ -382,7 +382,7 @@ TEST_F(CommandFixture, SwitchingTheSpectrumOffReleasesTheAnalyzerAndClearsTheLas
 
 TEST_F(CommandFixture, AfterUndoTheNextSnapshotAppliesInFullDespiteAPendingEdit) {
     store.setMasterVolume(0.2f);
-    store.sendUndoRedo(UICommand::Redo{});
+    store.redo();
     CoreStateSnapshot older;
     older.masterVolume = 0.9f;
     store.apply(older);

@@ -387,7 +387,7 @@ TEST_F(FilesFixture, ABackupFileIsCheckedOffTheMainThreadAndAValidOneGoesToTheCo
     }
     EXPECT_TRUE(sent.empty());
 
-    store->send(UICommand::SetEnabled{false}, true); // a fresh local edit, protected
+    store->setEnabled(false); // a fresh local edit, protected
     sent.clear();
     store->handleBackupImportPanelResult(ModalResponse::ok, dir / "good.tavrix-backup");
     manual.runUntilIdle();

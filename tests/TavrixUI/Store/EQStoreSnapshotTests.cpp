@@ -256,12 +256,12 @@ TEST_F(SnapshotFixture, TheMeterHooksFollowTheSpectrumEditorAndPopoverState) {
 }
 
 TEST_F(SnapshotFixture, TheFirstSnapshotLiftsTheNumberingAboveWhatTheCoreSaw) {
-    store.send(UICommand::ToggleSpectrum{}, false);
+    store.toggleSpectrum();
     ASSERT_EQ(std::get<UIToCoreMessage::Command>(sent.back().value).clientSeq, 1u);
     CoreStateSnapshot s;
     s.ackedClientSeq = 40;
     store.apply(s);
-    store.send(UICommand::ToggleSpectrum{}, false);
+    store.toggleSpectrum();
     EXPECT_EQ(std::get<UIToCoreMessage::Command>(sent.back().value).clientSeq, 41u);
 }
 

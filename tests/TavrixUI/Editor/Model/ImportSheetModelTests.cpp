@@ -101,7 +101,7 @@ TEST_F(ImportSheetFixture, ConfirmSendsTheCleanedNameOnceAndSaysSo) {
         sent.clear();
         deadlineAtSend.clear();
         // A recent local edit whose protection the import must not inherit.
-        store.send(UICommand::SetEnabled{true}, true);
+        store.setEnabled(true);
         ASSERT_TRUE(std::isfinite(store.clientSeqState().pendingLocalEditDeadline()));
         sent.clear();
         deadlineAtSend.clear();

@@ -299,7 +299,7 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
         return std::nullopt;
     };
 
-    store->send(UICommand::SetThemeMode{AppThemeMode::dark}, true);
+    store->setThemeMode(AppThemeMode::dark);
     ASSERT_GT(store->clientSeqState().pendingLocalEditDeadline(), 0);
     store->openProfileLibrary();
     vm->bindToCurrentDevice.set(false);

@@ -106,8 +106,8 @@ TEST_F(BindingsFixture, PopoverModeAndSurroundPolicySendOnlyWhenTheyChange) {
 }
 
 TEST_F(BindingsFixture, TheButtonsOfTheGeneralTabSendTheirBareCommandsUnmarked) {
-    store.sendBareCommand(UICommand::OpenLoginItemsSettings{});
-    store.sendBareCommand(UICommand::RequestBackupExport{});
+    store.openLoginItemsSettings();
+    store.requestBackupExport();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_NE(sentAs<UICommand::OpenLoginItemsSettings>(0), nullptr);
     EXPECT_NE(sentAs<UICommand::RequestBackupExport>(1), nullptr);
