@@ -79,7 +79,6 @@ public:
 
     /// The application record of one process as this backend derives it.
     std::optional<RunningApplication> describe(pid_t pid) const;
-    const std::shared_ptr<DesktopEntryIndex>& desktopEntries() const { return entries_; }
 
 private:
     bool spawnOpener(const std::string& argument);
