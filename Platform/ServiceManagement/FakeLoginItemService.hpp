@@ -12,7 +12,7 @@ public:
     explicit FakeLoginItemService(LoginItemState initial = LoginItemState::notRegistered) : state_(initial) {}
 
     LoginItemState status() const override { return state_; }
-    /// Moves to `stateAfterRegister` unless a failure is set.
+    /// Moves to the state `setStateAfterRegister` gave unless a failure is set.
     Status<LoginItemError> registerItem() override;
     Status<LoginItemError> unregisterItem() override;
 

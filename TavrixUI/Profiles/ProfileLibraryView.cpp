@@ -85,8 +85,6 @@ void ProfileLibraryView::setColorScheme(ColorScheme scheme) {
     refresh();
 }
 
-// MARK: - Window
-
 QWidget* ProfileLibraryView::buildHeader() {
     auto* header = new QWidget(this);
     auto* l = row(header, 10, QMargins(16, 12, 16, 8));
@@ -247,8 +245,6 @@ void ProfileLibraryView::dropEvent(QDropEvent* event) {
     else
         event->ignore();
 }
-
-// MARK: - Refresh
 
 void ProfileLibraryView::refreshHeader(const ThemePalette& pal) {
     const bool online = vm_->activeTab() == ProfileLibraryTab::onlineHeadphones;
