@@ -50,11 +50,6 @@ bool Source::isCancelled() const {
     return cancelled_;
 }
 
-bool Source::isSuspended() const {
-    std::lock_guard lock(m_);
-    return suspended_;
-}
-
 bool Source::fire(uint64_t value) {
     std::function<void()> handler;
     {

@@ -33,7 +33,6 @@ public:
     void suspend();
     void cancel();
     bool isCancelled() const;
-    bool isSuspended() const;
     uint64_t data() const noexcept { return data_.load(std::memory_order_relaxed); }
     const Queue& queue() const noexcept { return queue_; }
 

@@ -6,6 +6,4 @@ namespace tavrix::eventtap {
 // intercepts, so every other one passes by itself.
 std::shared_ptr<EventTapBackend> makeSystemEventTapBackend() { return nullptr; }
 
-bool isSystemEventTapAvailable() { return makeSystemEventTapBackend() != nullptr; }
-
 } // namespace tavrix::eventtap

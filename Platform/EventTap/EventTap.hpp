@@ -81,7 +81,5 @@ public:
 
 /// The system's backend, or null where this platform has none yet.
 std::shared_ptr<EventTapBackend> makeSystemEventTapBackend();
-/// Whether the system can tap the media keys at all: the answer behind the trust check.
-bool isSystemEventTapAvailable();
 
 } // namespace tavrix::eventtap

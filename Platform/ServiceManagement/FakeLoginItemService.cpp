@@ -11,7 +11,6 @@ Status<LoginItemError> FakeLoginItemService::registerItem() {
 
 Status<LoginItemError> FakeLoginItemService::unregisterItem() {
     ++unregisterCalls_;
-    if (unregisterFailure_) return makeErr(*unregisterFailure_);
     state_ = LoginItemState::notRegistered;
     return Ok{};
 }

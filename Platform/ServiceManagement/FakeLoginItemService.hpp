@@ -12,7 +12,7 @@ public:
     explicit FakeLoginItemService(LoginItemState initial = LoginItemState::notRegistered) : state_(initial) {}
 
     LoginItemState status() const override { return state_; }
-    /// Moves to `stateAfterRegister` unless a failure is set.
+    /// Moves to the state `setStateAfterRegister` gave unless a failure is set.
     Status<LoginItemError> registerItem() override;
     Status<LoginItemError> unregisterItem() override;
 
@@ -21,7 +21,6 @@ public:
     void setStateAfterRegister(LoginItemState state) { stateAfterRegister_ = state; }
     /// The next calls fail with this error until it is cleared.
     void setRegisterFailure(std::optional<LoginItemError> error) { registerFailure_ = std::move(error); }
-    void setUnregisterFailure(std::optional<LoginItemError> error) { unregisterFailure_ = std::move(error); }
 
     int registerCalls() const { return registerCalls_; }
     int unregisterCalls() const { return unregisterCalls_; }
@@ -30,7 +29,6 @@ private:
     LoginItemState state_;
     LoginItemState stateAfterRegister_ = LoginItemState::enabled;
     std::optional<LoginItemError> registerFailure_;
-    std::optional<LoginItemError> unregisterFailure_;
     int registerCalls_ = 0;
     int unregisterCalls_ = 0;
 };

@@ -82,7 +82,6 @@ public:
 
     /// The application record of one process as this backend derives it.
     std::optional<RunningApplication> describe(pid_t pid) const;
-    const std::shared_ptr<DesktopEntryIndex>& desktopEntries() const { return entries_; }
 
 private:
     // A process as the table's listing shows it: the inode of its folder tells a later process

@@ -19,11 +19,16 @@
 #include "Tavrix/Devices/ProcessAttribution.hpp"
 #include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
 #include "Tavrix/Engine/MainStatePush.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Model/ABSlot.hpp"
 #include "TavrixShared/Model/AppThemeMode.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/EngineState.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
+#include "TavrixShared/Model/HotKeyBinding.hpp"
 #include "TavrixShared/Model/PlainSettings.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Presets/AppSceneStateMachine.hpp"
 #include "TavrixShared/Presets/EQUndoStack.hpp"
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
@@ -32,9 +37,9 @@
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/HUDTintName.hpp"
 #include "TavrixShared/Protocol/LoginItemStatus.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/LegacyConfigMigrator.hpp"
 #include "TavrixShared/Services/UpdateChecker.hpp"
+#include "TavrixShared/Support/UUID.hpp"
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -66,8 +66,6 @@ public:
     void stopSavingForGood();
     bool skipPersistenceOnShutdown() const { return skipPersistenceOnShutdown_; }
 
-    const dispatch::Queue& persistenceQueue() const { return persistenceQueue_; }
-
     /// The files that must not be replaced; shared with the queued writes.
     struct FileGuard;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Merges into 32-bit words that hold non-negative Floats by their bit patterns. For such
 // values the order of the patterns, read as unsigned integers, is the order of the values, so
-// a maximum or minimum needs no floating-point compare on the shared word. A merge gives up
+// a maximum needs no floating-point compare on the shared word. A merge gives up
 // after four compare-and-exchange attempts: a lost meter update is retried by the next cycle,
 // an unbounded loop on the audio thread is not.
 
@@ -25,19 +25,5 @@ inline void mergeMaximumFloatBits(std::atomic<std::uint32_t>& word, float value)
         if (word.compare_exchange_strong(current, next, std::memory_order_relaxed)) return;
     }
 }
-
-/// Lowers the word to `value` when that is smaller; values that are negative or not finite
-/// change nothing.
-inline void mergeMinimumFloatBits(std::atomic<std::uint32_t>& word, float value) noexcept TAVRIX_NONBLOCKING {
-    if (!(value >= 0 && value <= 3.4028234663852886e38f)) return;
-    const std::uint32_t next = value == 0 ? 0u : std::bit_cast<std::uint32_t>(value); // -0 would sort above 1
-    std::uint32_t current = word.load(std::memory_order_relaxed);
-    for (int attempt = 0; attempt < maxMeterMergeAttempts && current > next; ++attempt) {
-        if (word.compare_exchange_strong(current, next, std::memory_order_relaxed)) return;
-    }
-}
-
-inline std::uint32_t floatBits(float v) noexcept TAVRIX_NONBLOCKING { return std::bit_cast<std::uint32_t>(v); }
-inline float floatFromBits(std::uint32_t bits) noexcept TAVRIX_NONBLOCKING { return std::bit_cast<float>(bits); }
 
 } // namespace tavrix

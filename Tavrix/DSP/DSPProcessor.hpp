@@ -168,9 +168,6 @@ public:
     void setSoftStandbyWakeArmed(bool armed) noexcept {
         words_.atomicSoftStandbyWakeArmed.store(armed ? 1 : 0, std::memory_order_relaxed);
     }
-    bool softStandbyWakeArmed() const noexcept {
-        return words_.atomicSoftStandbyWakeArmed.load(std::memory_order_relaxed) != 0;
-    }
     /// The shared words themselves, for inspection while no render runs.
     const DSPSharedWords& sharedWords() const noexcept { return words_; }
 

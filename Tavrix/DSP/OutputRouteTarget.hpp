@@ -5,7 +5,6 @@
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
 
 #include <cstdint>
-#include <optional>
 
 namespace tavrix {
 
@@ -15,12 +14,6 @@ enum class OutputTargetKind : std::uint8_t {
     /// Left in the primary buffer, right in the secondary one.
     planarStereo = 2,
 };
-
-/// None for 3 and above.
-constexpr std::optional<OutputTargetKind> outputTargetKind(std::uint8_t raw) noexcept {
-    if (raw > 2) return std::nullopt;
-    return static_cast<OutputTargetKind>(raw);
-}
 
 struct OutputRouteTarget {
     OutputTargetKind kind = OutputTargetKind::interleavedStereo;

@@ -36,7 +36,7 @@ namespace {
         y = PD##add_pd(PD##add_pd(PD##mul_pd(m0, x), PD##mul_pd(m1, bp_)), PD##mul_pd(m2, lp_));               \
     } while (false)
 
-// ---- Narrow: one band (both channels) per 128-bit register, up to four bands per group.
+// Narrow: one band (both channels) per 128-bit register, up to four bands per group.
 
 constexpr int narrowGroupBands = 4;
 
@@ -123,7 +123,7 @@ __attribute__((target("avx2"))) void narrowGroupAVX(int bands, double* buffer, i
     narrowGroupOf(bands, buffer, n, coeffs, states);
 }
 
-// ---- Wide: two bands per 256-bit register, up to six bands per group. Register p of a group
+// Wide: two bands per 256-bit register, up to six bands per group. Register p of a group
 // of P registers holds bands p and p + P, so band b's input, band b - 1's output, is the whole
 // previous register, and only the first register needs a shuffle (the frame beside band
 // P - 1's output).

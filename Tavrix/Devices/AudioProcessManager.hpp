@@ -81,9 +81,7 @@ public:
     bool hasServiceRestartedListener() const { return serviceRestartedListener_.has_value(); }
     std::vector<AudioObjectID> watchedProcessObjectIDs() const;
     const std::vector<AudioObjectID>& watchedInputDeviceIDs() const { return watchedInputDeviceIDs_; }
-    std::optional<double> pendingNotifyDeadline() const { return pendingNotifyDeadline_; }
     const ProcessAttribution& attribution() const { return attribution_; }
-    const StickyAppRecencyTracker& recencyTracker() const { return recencyTracker_; }
 
 private:
     explicit AudioProcessManager(Dependencies dependencies);

@@ -103,8 +103,6 @@ public:
                                                         const RunningAppsContext& context);
 
     void clearCaches();
-    std::size_t bundleIDCacheSize() const { return appBundleIDCache_.size(); }
-    std::size_t pinnedPathCacheSize() const { return pinnedBundlePathCache_.size(); }
 
 private:
     std::optional<RunningApplication> applicationWalk(std::int32_t pid, const RunningAppsIndex& index,

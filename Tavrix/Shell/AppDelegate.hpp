@@ -109,8 +109,6 @@ public:
     const EQCoreController& core() const { return *core_; }
     workspace::Workspace& workspace() { return *env_.workspace; }
     StatusItemsController* statusItems() { return statusItems_.get(); }
-    URLCommandIntake& urlIntake() { return intake_; }
-    HotKeyManager& hotKeyManager() { return *hotKeyManager_; }
     LocalInstanceIPCServer* localIPCServer() { return localIPCServer_.get(); }
     bool hasStartedEngine() const { return intake_.hasStartedEngine(); }
     bool areHotKeysSuspended() const { return areHotKeysSuspended_; }

@@ -40,7 +40,6 @@ public:
     static std::optional<QImage> appIconImage();
     /// Tests put an image (or none) in place of the bundle's.
     void setIconImage(std::optional<QImage> image);
-    bool showsPlaceholderIcon() const { return !icon_.has_value(); }
 
     AboutViewModel& model() { return *vm_; }
     DrawnButton* checkButton() const { return check_; }

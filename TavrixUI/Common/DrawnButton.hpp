@@ -165,8 +165,6 @@ public:
     /// reads has changed.
     void setLookMaker(std::function<ButtonLook()> make);
     void restyle();
-    /// The outline a focused box shows.
-    void setFocusOutline(const PaletteColor& color) { focusOutline_ = color; }
     std::function<void()> onPress;
 
     QSize sizeHint() const override;

@@ -35,11 +35,6 @@ StubRootView::StubRootView(EQStore& store, const QString& heading, QSize preferr
     refreshSummary();
 }
 
-void StubRootView::addBody(QWidget* body) {
-    layout_->setStretchFactor(summary_, 0);
-    layout_->addWidget(body, 1);
-}
-
 void StubRootView::refreshSummary() {
     const std::string state = std::string("Equalizer: ") + (store_.isOn() ? "on" : "off") +
                               (store_.isBypassed() ? " (bypassed)" : "") + "\nPreset: " + store_.activePresetID() +

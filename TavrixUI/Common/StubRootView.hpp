@@ -24,8 +24,6 @@ public:
     QSize sizeHint() const override { return preferred_; }
     void setPreferredSize(QSize size);
     QVBoxLayout* header() const { return header_; }
-    /// Puts the window's own content under the summary, taking the space left.
-    void addBody(QWidget* body);
 
 protected:
     EQStore& store() const { return store_; }

@@ -29,7 +29,6 @@ public:
 
     const DiagnosticsPanelContent& content() const { return content_; }
     QLabel* valueLabel(size_t row) const { return values_.at(row); }
-    QLabel* rowLabel(size_t row) const { return labels_.at(row); }
     QWidget* overloadWarning() const { return warning_; }
     SilentTapPermissionBanner* banner() const { return banner_; }
 

@@ -180,10 +180,6 @@ void AcousticTestBenchControlView::setColorScheme(ColorScheme scheme, bool reduc
     refresh();
 }
 
-void AcousticTestBenchControlView::setMenuEnvironment(PillMenuEnvironment* environment) {
-    pill_->setEnvironment(environment);
-}
-
 QSize AcousticTestBenchControlView::sizeHint() const {
     const QSize pill = pill_->sizeHint();
     return stop_->isHidden() ? pill : QSize(pill.width() + 4 + 20, std::max(pill.height(), 20));

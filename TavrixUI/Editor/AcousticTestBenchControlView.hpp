@@ -23,7 +23,6 @@ class DrawnButton;
 class EQStore;
 class EQStoreBridge;
 class GlassMenuPill;
-struct PillMenuEnvironment;
 
 /// "l.circle.fill" and "r.circle.fill" (a disc with its letter cut out), else the catalogue's symbol.
 void paintTestBenchSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& color);
@@ -39,7 +38,6 @@ public:
     /// The host's handler of a chosen signal; unset, the player's toggle.
     std::function<void(AcousticTestSignal)> onToggleSignal;
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
-    void setMenuEnvironment(PillMenuEnvironment* environment);
 
     GlassMenuPill* pill() const { return pill_; }
     QAbstractButton* stopButton() const;

@@ -112,8 +112,6 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
 }
 
 QString BassMagicPopover::amountText() const { return static_cast<CaptionLine*>(amountCaption_)->readout; }
-QString BassMagicPopover::cutoffText() const { return static_cast<CaptionLine*>(cutoffCaption_)->readout; }
-
 void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& pal) {
     values_ = v;
     palette_ = pal;

@@ -31,10 +31,8 @@ public:
     /// The header's "sparkles" before the title.
     QWidget* headerSymbol() const { return symbol_; }
     QWidget* title() const { return title_; }
-    StudioPrecisionTrack* amountTrack() const { return amount_; }
     StudioPrecisionTrack* cutoffTrack() const { return cutoff_; }
     QString amountText() const;
-    QString cutoffText() const;
     std::function<void()> onClosed;
 
 protected:

@@ -62,7 +62,6 @@ public:
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     QAbstractButton* undoButton() const { return undo_; }
-    QAbstractButton* redoButton() const { return redo_; }
     QAbstractButton* slotButton(ABSlot slot) const { return slot == ABSlot::a ? slotA_ : slotB_; }
     QAbstractButton* copyButton() const { return copy_; }
     HoldToCompareButton* holdButton() const { return hold_; }

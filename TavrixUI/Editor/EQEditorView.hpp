@@ -76,7 +76,6 @@ public:
     NumericEntryPresenter& numericEntry() const { return *numericEntry_; }
     /// The sections as they are stacked now, top to bottom.
     std::vector<QWidget*> sections() const;
-    const EditorSections& presentSections() const { return sections_; }
 
     /// The delete confirmation while it is open, with its two buttons.
     QMessageBox* deleteAlert() const { return alert_; }

@@ -41,7 +41,6 @@ public:
     GlassMenuPill* devicePill() const { return device_; }
     QWidget* presetGroup() const { return presetGroup_; }
     GlassMenuPill* presetPill() const { return presetPill_; }
-    DrawnButton* libraryButton() const { return library_; }
     GlassMenuPill* importExportPill() const { return importExport_; }
     DrawnButton* powerButton() const { return power_; }
     DrawnButton* mixerButton() const { return mixer_; }

@@ -46,7 +46,6 @@ public:
     explicit LoudnessControl(EQStore& store, QWidget* parent = nullptr);
     void refresh(const ThemePalette& palette);
     DrawnButton* chip() const { return chip_; }
-    FeatureHelpPopoverButton* helpButton() const { return help_; }
     QSize sizeHint() const override;
 
 private:

@@ -25,12 +25,6 @@ FilterShapeGlyphView::FilterShapeGlyphView(FilterType type, double width, double
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void FilterShapeGlyphView::setType(FilterType type) {
-    if (type == type_) return;
-    type_ = type;
-    update();
-}
-
 void FilterShapeGlyphView::setColor(const QColor& color) {
     if (color == color_) return;
     color_ = color;

@@ -22,7 +22,6 @@ public:
     FilterShapeGlyphView(FilterType type, double width, double height, double lineWidth, bool showReferenceLine,
                          QWidget* parent = nullptr);
 
-    void setType(FilterType type);
     void setColor(const QColor& color);
     FilterType type() const { return type_; }
 

@@ -35,7 +35,6 @@ public:
     /// Registers again after a hide when a feed is bound and no token is held.
     void reattach(GraphTelemetryFeed::FrameListener listener);
     void detach();
-    bool holdsToken() const { return token_.has_value(); }
     GraphTelemetryFeed* feed() const { return feed_; }
 
 private:

@@ -30,7 +30,6 @@ public:
     void attach(GraphTelemetryFeed* feed);
     /// Takes a frame's deltas; repaints only when they differ from the last ones.
     void onTelemetryFrame(const GraphTelemetryFrame& frame);
-    bool holdsListener() const { return listener_.holdsToken(); }
     uint64_t repaintRequests() const { return repaintRequests_; }
     /// The region the last new deltas asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }

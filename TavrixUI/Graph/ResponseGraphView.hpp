@@ -67,8 +67,6 @@ public:
     BandHandle* handle(const UUID& bandID) const;
     PlotFrame plot() const;
     const HapticPlayer& haptics() const { return haptics_; }
-    /// Times the rounded canvas and its grid were drawn.
-    uint64_t canvasRenderCount() const { return canvas_.renderCount(); }
     /// Where band menus open; tests put a chooser there. It must outlive the view.
     void setMenuPresenter(MenuPresenter& presenter);
 

@@ -50,7 +50,6 @@ public:
     void attach(GraphTelemetryFeed* feed);
     void render(const GraphTelemetryFrame& frame);
     bool isShapeShown() const { return shown_; }
-    bool holdsListener() const { return listener_.holdsToken(); }
     uint64_t pathBuilds() const { return pathBuilds_; }
     /// The region the last drawn frame asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }

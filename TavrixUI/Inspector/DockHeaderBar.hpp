@@ -124,8 +124,6 @@ public:
     BandSelectorStrip* selector() const { return strip_; }
     DockCapsuleButton* addButton() const { return add_; }
     DockCapsuleButton* flatButton() const { return flat_; }
-    DockCapsuleButton* inspectorSegment() const { return inspector_; }
-    DockCapsuleButton* listSegment() const { return list_; }
 
 private:
     EQStore& store_;

@@ -108,7 +108,6 @@ public:
     void setPalette(const ThemePalette& palette) { palette_ = palette; }
     /// The popover while it is shown.
     NumericEditPopover* popover() const;
-    std::optional<BandEditTarget> shownTarget() const { return shown_; }
     /// Looks at the store again; hosts call it after they moved or changed.
     void refresh();
     /// Opens the entry for the band's field with its text.

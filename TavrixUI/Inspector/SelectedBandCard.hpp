@@ -75,7 +75,6 @@ public:
     BandValueBlock* gainBlock() const { return gain_; }
     BandValueBlock* qBlock() const { return q_; }
     DynamicEQBlock* dynamicBlock() const { return dynamic_; }
-    QHBoxLayout* valueRow() const { return valueRow_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

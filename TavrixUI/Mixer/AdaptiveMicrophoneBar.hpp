@@ -30,11 +30,9 @@ public:
     DrawnButton* lockButton() const { return lock_; }
     DrawnButton* duckingToggle() const { return ducking_; }
     DrawnButton* guardToggle() const { return guard_; }
-    GlassMenuPill* inputPicker() const { return picker_; }
     TextLine* title() const { return title_; }
     TextLine* warning() const { return warning_; }
     QWidget* controlsRow() const { return controls_; }
-    FeatureHelpPopoverButton* guardHelp() const { return help_; }
 
     QSize sizeHint() const override;
 

@@ -25,7 +25,6 @@ public:
     QWidget* directStrip() const { return directStrip_; }
     AppRowTitleLine* titleLine() const { return titleLine_; }
     AppToneInlineTray* toneTray() const { return tray_; }
-    DrawnButton* reEnableButton() const { return reEnable_; }
 
 protected:
     void refresh() override;

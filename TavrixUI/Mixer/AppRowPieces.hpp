@@ -82,7 +82,6 @@ public:
     AppFocusHoverButton* focusButton() const { return focus_; }
     AppSoloHoverButton* soloButton() const { return solo_; }
     GlassMenuPill* routePill() const { return pill_; }
-    const RoutePillLook& routeLook() const { return routeLook_; }
     std::vector<PillMenuItem> menuItems();
 
 private:

@@ -22,7 +22,6 @@ public:
     PinMark* pinMark() const;
     RowBadgeView* badge() const;
     QWidget* volumeLine() const { return volumeLine_; }
-    DrawnButton* reEnableButton() const { return reEnable_; }
 
 protected:
     void refresh() override;

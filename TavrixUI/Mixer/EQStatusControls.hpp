@@ -44,11 +44,9 @@ public:
     DrawnButton* bassMagicButton() const { return bass_; }
     DrawnButton* openEditorButton() const { return openEditor_; }
     DrawnButton* enableButton() const { return enable_; }
-    DrawnButton* mixerCapsule() const { return mixer_; }
     PresetPill* presetPill() const { return preset_; }
     QWidget* secondLine() const { return secondLine_; }
     EQSparklineView* sparkline() const { return sparkline_; }
-    QWidget* sparklineButton() const { return sparklineButton_; }
 
 private:
     EQStore& store_;

@@ -85,7 +85,6 @@ public:
     void setCallbacks(const MixerPopoverModel::PopoverCallbacks* callbacks) { callbacks_ = callbacks; }
     GlassMenuPill* devicePill() const { return devicePill_; }
     GlassMenuPill* gearPill() const { return gearPill_; }
-    DrawnButton* layoutButton() const { return layout_; }
 
 private:
     EQStore& store_;

@@ -34,12 +34,10 @@ public:
 
     EQStatusControls* statusRow() const { return statusRow_; }
     DrawnButton* bassMagicCapsule() const { return bassCapsule_; }
-    DrawnButton* quickToneCapsule() const { return quickTone_; }
     QWidget* soundRow() const { return soundRow_; }
     QWidget* quickEQPanel() const { return panel_; }
     DrawnButton* resetAll() const { return resetAll_; }
     QuickEQMacroTrack* zoneTrack(size_t i) const { return tracks_[i]; }
-    TextLine* zoneValue(size_t i) const { return values_[i]; }
     DrawnButton* bassMagicSymbol() const { return bassSymbol_; }
     TactileIntensityTrack* bassMagicTrack() const { return bassTrack_; }
     DrawnButton* loudnessToggle() const { return loudness_; }

@@ -233,8 +233,6 @@ void PermissionPage::refresh(const ThemePalette& pal) {
     update();
 }
 
-PageIconTile* PermissionPage::iconTile() const { return header_->tile(); }
-
 void PermissionPage::placeActions() {
     // The note stands where the open-settings button would: first, or after the other button.
     QWidget* first = primary_->isVisibleTo(this) ? static_cast<QWidget*>(primary_) : noSettingsPane_;

@@ -36,7 +36,6 @@ public:
     void refresh(const ThemePalette& palette);
 
     const PermissionPageLook& look() const { return look_; }
-    PageIconTile* iconTile() const;
     QLabel* statusText() const { return statusText_; }
     QWidget* toggleHint() const { return hint_; }
     DrawnButton* primaryButton() const { return primary_; }
@@ -46,8 +45,6 @@ public:
     DrawnButton* verifyAgainButton() const { return verifyAgain_; }
     CalibrationCard* calibrationCard() const { return calibration_; }
     HeadphoneCard* headphoneCard() const { return headphone_; }
-    /// The primary and secondary buttons stand in one row (else in a column).
-    bool actionsInOneRow() const { return actionsInRow_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

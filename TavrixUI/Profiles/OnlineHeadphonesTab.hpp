@@ -51,8 +51,6 @@ public:
     QWidget* noResultsView() const;
     DrawnButton* retryButton() const { return indexRetry_; }
     DrawnButton* refreshButton() const { return refresh_; }
-    QWidget* deviceBanner() const { return banner_; }
-    DrawnButton* quickSearchButton() const { return quickSearch_; }
     QLabel* statusLabel() const { return statusText_; }
     PaintedBox* statusIcon() const { return statusIcon_; }
     PaletteColor statusIconColor() const { return statusIconColor_; }

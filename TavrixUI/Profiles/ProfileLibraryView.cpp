@@ -31,26 +31,11 @@ namespace tavrix {
 
 using namespace ProfileLibraryPieces;
 
-namespace {
-
-ProfileLibraryView::ViewModelFactory& factorySlot() {
-    static ProfileLibraryView::ViewModelFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void ProfileLibraryView::setViewModelFactory(ViewModelFactory factory) { factorySlot() = std::move(factory); }
-const ProfileLibraryView::ViewModelFactory& ProfileLibraryView::viewModelFactory() { return factorySlot(); }
-
 ProfileLibraryView::ProfileLibraryView(EQStore& store, QWidget* parent, const ViewModelFactory& makeViewModel)
     : QDialog(parent), store_(store) {
     installAccessibleControls();
     KeyboardFocusRing::install();
-    if (makeViewModel)
-        vm_ = makeViewModel();
-    else if (factorySlot())
-        vm_ = factorySlot()();
+    if (makeViewModel) vm_ = makeViewModel();
     if (!vm_)
         vm_ = ProfileLibraryViewModel::make(ProfileLibraryViewModel::defaultService(),
                                             dispatch::Queue("com.tavrix.ui.profile-library"));
@@ -99,8 +84,6 @@ void ProfileLibraryView::setColorScheme(ColorScheme scheme) {
     scheme_ = scheme;
     refresh();
 }
-
-// MARK: - Window
 
 QWidget* ProfileLibraryView::buildHeader() {
     auto* header = new QWidget(this);
@@ -262,8 +245,6 @@ void ProfileLibraryView::dropEvent(QDropEvent* event) {
     else
         event->ignore();
 }
-
-// MARK: - Refresh
 
 void ProfileLibraryView::refreshHeader(const ThemePalette& pal) {
     const bool online = vm_->activeTab() == ProfileLibraryTab::onlineHeadphones;

@@ -40,10 +40,6 @@ public:
     ProfileLibraryView(EQStore& store, QWidget* parent = nullptr, const ViewModelFactory& makeViewModel = nullptr);
     ~ProfileLibraryView() override;
 
-    /// What every presentation uses to build its view model; none: the default service.
-    static void setViewModelFactory(ViewModelFactory factory);
-    static const ViewModelFactory& viewModelFactory();
-
     ProfileLibraryViewModel& viewModel() { return *vm_; }
     ThemePalette themePalette() const;
     void setColorScheme(ColorScheme scheme);

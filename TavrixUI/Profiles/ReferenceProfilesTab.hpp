@@ -40,12 +40,8 @@ public:
     QListView* list() const;
     DrawnButton* chip(ReferenceProfileCategoryFilter filter) const;
     ApplyActionBar* applyBar() const { return applyBar_; }
-    DrawnButton* importFileButton() const { return importFile_; }
-    DrawnButton* importClipboardButton() const { return importClipboard_; }
-    DrawnButton* onlineSearchButton() const { return onlineCTA_; }
     QLabel* detailTitle() const { return title_; }
     QWidget* matchedDeviceCard() const { return matchedCard_; }
-    DrawnButton* matchedApplyButton() const { return matchedApply_; }
 
 private:
     QWidget* buildImporterCard();

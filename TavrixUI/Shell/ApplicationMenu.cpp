@@ -194,7 +194,7 @@ void ApplicationMenu::performAction(const AppMenuItem& item) {
 
 bool ApplicationMenu::handleKeyboardCommand(KeyboardCommand command) {
     if (command == KeyboardCommand::none) return false;
-    if (windows_.isRecordingHotKey && windows_.isRecordingHotKey()) return false;
+    if (windows_.isRecordingHotKey()) return false;
     QWidget* key = QApplication::activeWindow();
     if (!key || !key->isVisible()) return false;
     // A pop-up's field (the numeric entry) has the keys while the window under it stays the key
@@ -252,7 +252,7 @@ bool ApplicationMenu::handleMenuKeyPress(QKeyEvent& event) {
     if (!keyboardCommandsInstalled_) return false;
     const KeyboardCommand command = keyboardCommand(event);
     if (command != KeyboardCommand::openSettings && command != KeyboardCommand::closeWindow) return false;
-    if (windows_.isRecordingHotKey && windows_.isRecordingHotKey()) return false;
+    if (windows_.isRecordingHotKey()) return false;
     // The menu goes first, as after a choice, and the command acts on the window under it.
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     return handleKeyboardCommand(command);

@@ -69,16 +69,17 @@ void setFloating(QWidget& w, bool floating) {
 
 } // namespace
 
-ShellWindowHost::ShellWindowHost(WindowFrameStore& frames)
-    : assumedTitleBarHeight(QGuiApplication::platformName() == QLatin1String("offscreen") ? 0 : 32), frames_(frames),
-      panel_(contents_, screens, *this), menu_(*this) {
-    screens = currentScreens;
+ShellWindowHost::ShellWindowHost(WindowFrameStore& frames, std::optional<double> assumedTitleBarHeight)
+    : screens_(currentScreens), assumedTitleBarHeight_(assumedTitleBarHeight.value_or(
+                                    QGuiApplication::platformName() == QLatin1String("offscreen") ? 0 : 32)),
+      frames_(frames), panel_(contents_, screens_, *this), menu_(*this) {
     registerWindowContents(contents_);
-    isRecordingHotKey = [this] {
-        for (auto& [kind, w] : windows_)
-            if (WindowRootView* root = rootView(kind); root && root->isRecordingHotKey()) return true;
-        return false;
-    };
+}
+
+bool ShellWindowHost::isRecordingHotKey() const {
+    for (auto& [kind, w] : windows_)
+        if (WindowRootView* root = rootView(kind); root && root->isRecordingHotKey()) return true;
+    return false;
 }
 
 void ShellWindowHost::stopHotKeyRecording() {
@@ -274,7 +275,7 @@ double ShellWindowHost::titleBarHeight(const QWidget& window) {
     // Known once the window manager framed a window: its frame starts above the content.
     const int bar = window.geometry().top() - window.frameGeometry().top();
     if (window.isVisible() && bar > 0) measuredTitleBar_ = bar;
-    return measuredTitleBar_.value_or(assumedTitleBarHeight);
+    return measuredTitleBar_.value_or(assumedTitleBarHeight_);
 }
 
 void ShellWindowHost::showEQWindow() {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMainWindow;
@@ -37,7 +38,11 @@ class ShellWindowHost final : public QObject, public UIWindowHost, public MixerP
     Q_OBJECT
 
 public:
-    explicit ShellWindowHost(WindowFrameStore& frames);
+    /// `assumedTitleBarHeight` is the room kept for a title bar until the window manager has
+    /// framed one of the windows; by default a usual bar's, none where windows have no
+    /// decoration (offscreen).
+    explicit ShellWindowHost(WindowFrameStore& frames,
+                             std::optional<double> assumedTitleBarHeight = std::nullopt);
     ~ShellWindowHost() override;
 
     /// The controller whose store the windows show and whose idle exit they move, kept alive
@@ -45,14 +50,8 @@ public:
     /// the pill menus and the program-wide event filter.
     void attach(const std::shared_ptr<UIShellCore>& shell);
 
-    /// The screens the placement rules read; the toolkit's screens by default.
-    std::function<ScreenSet()> screens;
-    /// The room kept for a title bar until the window manager has framed one of the windows: a
-    /// usual bar's, none where windows have no decoration (offscreen).
-    double assumedTitleBarHeight;
-    /// A new global shortcut is being recorded: the Ctrl-key commands stand aside. By default:
-    /// a window's root view says so.
-    std::function<bool()> isRecordingHotKey;
+    /// A window's root view is recording a new global shortcut: the Ctrl-key commands stand aside.
+    bool isRecordingHotKey() const;
 
     bool mixerPanelExists() const override { return panel_.panel() != nullptr; }
     bool isMixerPanelVisible() const override { return panel_.isVisible(); }
@@ -137,6 +136,9 @@ private:
     /// The height of the desktop's title bar over a window's content, as last seen on one of ours.
     double titleBarHeight(const QWidget& window);
 
+    /// The screens the placement rules read: the toolkit's.
+    const std::function<ScreenSet()> screens_;
+    const double assumedTitleBarHeight_;
     EQStore* store_ = nullptr;
     WindowFrameStore& frames_;
     std::shared_ptr<UIShellCore> shell_;

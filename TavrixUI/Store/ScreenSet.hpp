@@ -35,7 +35,6 @@ struct ScreenRect {
     bool contains(ScreenPoint p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     /// The pointer test of an unflipped view: the bottom edge is outside, the top edge inside.
     bool containsMouse(ScreenPoint p) const { return p.x >= minX() && p.x < maxX() && p.y > minY() && p.y <= maxY(); }
-    ScreenRect insetBy(double d) const { return {x + d, y + d, width - 2 * d, height - 2 * d}; }
     /// Differs from the other by more than the tolerance in any of origin and size.
     bool differsFrom(const ScreenRect& o, double tolerance) const {
         return std::abs(x - o.x) > tolerance || std::abs(y - o.y) > tolerance ||

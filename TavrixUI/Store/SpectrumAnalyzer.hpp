@@ -70,7 +70,6 @@ public:
     std::span<const float> smoothed() const { return smoothed_; }
     std::span<const BinMap> binMaps() const { return binMaps_; }
     double cachedSampleRate() const { return cachedSampleRate_; }
-    double coherentPowerNorm() const { return coherentPowerNorm_; }
 
 private:
     void rebuildBinMaps(double rate);

@@ -29,7 +29,6 @@ public:
         if (pos < readPos_) pos = readPos_;
         const std::uint64_t room = capacity_ - std::min<std::uint64_t>(pos - readPos_, capacity_);
         const std::uint32_t fits = std::uint32_t(std::min<std::uint64_t>(frames, room));
-        overflowFrames_ += frames - fits;
         // In at most two runs, to the ring's end and from its start.
         std::uint32_t done = 0;
         while (done < fits) {
@@ -70,15 +69,12 @@ public:
         }
     }
 
-    std::uint64_t overflowFrames() const { return overflowFrames_; }
-
 private:
     std::uint32_t channels_ = 0;
     std::uint32_t capacity_ = 0;
     std::vector<float> ring_;
     std::uint64_t readPos_ = 0;
     std::map<std::uint64_t, std::uint64_t> writers_;
-    std::uint64_t overflowFrames_ = 0;
 };
 
 } // namespace tavrix::coreaudio::detail

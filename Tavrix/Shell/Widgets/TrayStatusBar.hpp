@@ -41,7 +41,6 @@ public:
 
     std::unique_ptr<StatusItem> makeItem() override;
     bool isTrayAvailable() const { return trayAvailable_; }
-    MenuBarIconCache& iconCache() { return icons_; }
 
 private:
     bool trayAvailable_;

@@ -118,7 +118,6 @@ public:
     void clear();
 
     std::optional<ScrollTargetID> lockedSliderTargetID() const { return lockedSliderTargetID_; }
-    bool lockedToVerticalScrollView() const { return lockedToVerticalScrollView_; }
 
 private:
     struct WeakEntry {

@@ -40,7 +40,6 @@ public:
     /// Requests a report at once, then starts the one timer unless it runs.
     void startAutoRefresh();
     void stopAutoRefresh();
-    bool isRefreshing() const { return timer_ != nullptr; }
     void requestRefresh();
     /// Asks for a report for the clipboard; the confirmation waits for the clipboard write.
     void copyReport();

@@ -6,7 +6,6 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
 #include "TavrixShared/Localization/L10nKey.hpp"

@@ -45,7 +45,6 @@ public:
         if (target_ && fed != fedAfter_) clear();
     }
     void clear() { target_.reset(); }
-    bool isHolding() const { return target_.has_value(); }
 
 private:
     std::optional<double> target_;

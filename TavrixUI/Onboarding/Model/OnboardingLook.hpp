@@ -16,7 +16,7 @@ struct OnboardingDoneLook {
     bool showsCheckmark = false;
     std::string textKey;
     OnboardingTone fill = OnboardingTone::blue;
-    /// What Done hands `onComplete`: open the mixer outside recovery.
+    /// What Done hands `EQStore::completeOnboarding`: open the mixer outside recovery.
     bool openMixer = true;
 
     static OnboardingDoneLook of(bool isRecovery, AudioPermissionProbeStatus status);

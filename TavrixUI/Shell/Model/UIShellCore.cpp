@@ -197,12 +197,6 @@ void UIShellCore::appearanceDidChange() {
     });
 }
 
-void UIShellCore::activeSpaceDidChange() {
-    later([](UIShellCore& self) {
-        if (self.host_.mixerPanelExists() && self.host_.isMixerPanelVisible()) self.host_.closeMixerPanel();
-    });
-}
-
 void UIShellCore::stateDidChange() {
     if (host_.windowExists(UIWindowKind::editor) &&
         (!lastAppliedEQPinned_ || *lastAppliedEQPinned_ != store_->isEQWindowPinned())) {

@@ -83,8 +83,6 @@ public:
     void applicationDidResignActive();
     void screenParametersDidChange();
     void appearanceDidChange();
-    /// Hides the mixer panel when the active space changes (where the platform reports it).
-    void activeSpaceDidChange();
 
     // The idle exit and the shutdown handshake.
     /// A file panel counts: the user may be choosing where a backup goes.
@@ -102,13 +100,10 @@ public:
 
     EQStore& store() { return *store_; }
     const std::shared_ptr<SocketpairIPCChannel>& channel() const { return channel_; }
-    bool launchedInPrewarmMode() const { return launchedInPrewarmMode_; }
     bool hasEverPresentedUI() const { return hasEverPresentedUI_; }
     const IPCAnchorRect& lastMixerAnchorRect() const { return lastMixerAnchorRect_; }
-    uint64_t idleShutdownGeneration() const { return idleShutdownGeneration_; }
     std::optional<uint64_t> awaitingShutdownApprovalGen() const { return awaitingShutdownApprovalGen_; }
     bool isIdleExitArmed() const { return static_cast<bool>(idleExitWorkItem_); }
-    std::optional<AppLanguage> lastMenuLanguage() const { return lastMenuLanguage_; }
     bool isTornDown() const { return tornDown_; }
 
 private:

@@ -81,11 +81,13 @@ protected:
 
 class ShellWindowsTest : public ::testing::Test {
 protected:
-    ShellWindowsTest()
+    /// `assumedTitleBar`: the room the host keeps for a title bar it has not measured; by
+    /// default none, as offscreen windows have no decoration.
+    explicit ShellWindowsTest(std::optional<double> assumedTitleBar = std::nullopt)
         : framesFile(fs::temp_directory_path() / ("tavrix-windows-" + std::to_string(::getpid()) + "-" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
                      "UIWindowFrames.json"),
-          frames(framesFile), host(frames) {
+          frames(framesFile), host(frames, assumedTitleBar) {
         L10n::setResourcesDirectoryOverride(fs::path(testpaths::sourceDir) / "Resources");
         UIShellEnvironment env;
         env.installSignalHandlers = false;
@@ -441,12 +443,13 @@ TEST_F(ShellWindowsTest, CtrlKeyCommandsActWhereTheyBelongAndPassElsewhere) {
     EXPECT_FALSE(host.handleKeyboardCommand(KeyboardCommand::undo));
     EXPECT_FALSE(host.handleKeyboardCommand(KeyboardCommand::openProfileLibrary));
 
-    bool recording = true;
-    host.isRecordingHotKey = [&] { return recording; };
+    auto* settingsView = settings->findChild<SettingsView*>();
+    ASSERT_NE(settingsView, nullptr);
+    settingsView->hotKeys().startRecording(HotKeyAction::toggleMixer);
     EXPECT_FALSE(host.handleKeyboardCommand(KeyboardCommand::openSettings));
     EXPECT_FALSE(host.handleKeyboardCommand(KeyboardCommand::closeWindow));
     EXPECT_TRUE(host.windowExists(UIWindowKind::settings));
-    recording = false;
+    host.stopHotKeyRecording();
 
     // Through the program's key filter, from a control that holds the focus as Tab leaves it:
     // Ctrl+W closes the settings window as its close button would.
@@ -955,12 +958,16 @@ TEST_F(ShellWindowsTest, TheHostSeesAndEndsTheSettingsWindowsShortcutRecording) 
     EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
 }
 
-TEST_F(ShellWindowsTest, AWindowSavedAboveTheTopEdgeReopensWithItsTitleBarOnTheScreen) {
+/// Offscreen windows have no decoration to measure: the room kept is the assumed bar's.
+class ShellWindowsWithTitleBarTest : public ShellWindowsTest {
+protected:
+    static constexpr int bar = 28;
+    ShellWindowsWithTitleBarTest() : ShellWindowsTest(bar) {}
+};
+
+TEST_F(ShellWindowsWithTitleBarTest, AWindowSavedAboveTheTopEdgeReopensWithItsTitleBarOnTheScreen) {
     deliver(CoreToUIMessage::Snapshot{snapshot()});
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
-    // Offscreen windows have no decoration to measure: the room kept is the assumed bar's.
-    const int bar = 28;
-    host.assumedTitleBarHeight = bar;
     struct Case {
         UIWindowKind kind;
         std::string_view name;
