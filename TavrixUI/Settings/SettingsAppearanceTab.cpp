@@ -1,6 +1,5 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"

@@ -1,6 +1,5 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"

@@ -2,7 +2,6 @@
 
 #include "TavrixShared/Model/DirectExclusionCatalog.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Model/ParameterRange.hpp"
 
