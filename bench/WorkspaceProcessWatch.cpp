@@ -1,7 +1,8 @@
 // One tick of the workspace's process watch, which the core runs once a second for the life of
 // the program: while nothing starts or ends, on a /proc-like folder of 300 processes (a tenth of
-// them named by a desktop entry) and on this machine's /proc; in a second in which ten begin and
-// ten end; and the description of one new process, its cost each time one begins.
+// them named by a desktop entry) and on this machine's /proc, both when the tick lists the table
+// and when no pid was handed out and it skips the listing; in a second in which ten begin and ten
+// end; and the description of one new process, its cost each time one begins.
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Workspace/SystemWorkspace.hpp"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -50,10 +52,15 @@ struct FakeDesktop {
     fs::path proc = root / "proc";
     fs::path data = root / "share";
 
-    FakeDesktop() {
+    // Of our own pid namespace, with a last pid that stays, the watch lists only every tenth tick.
+    explicit FakeDesktop(bool ownNamespace = false) {
         fs::remove_all(root);
         for (int i = 0; i < processes; ++i)
             makeProcess(proc, data, i);
+        if (!ownNamespace) return;
+        writeFile(proc / "loadavg", "0.08 0.12 0.10 1/400 " + std::to_string(1000 + processes) + "\n");
+        fs::create_directories(proc / std::to_string(getpid()));
+        fs::create_symlink(std::to_string(getpid()), proc / "self");
     }
     ~FakeDesktop() { fs::remove_all(root); }
 };
@@ -85,12 +92,21 @@ void runTicks(benchmark::State& state, workspace::SystemWorkspace::Options optio
     ws.stopWatchingProcesses();
 }
 
+// Without a loadavg every tick lists.
 void BM_ProcessWatchTick(benchmark::State& state) {
     FakeDesktop desktop;
     runTicks(state, fakeOptions(desktop));
     state.counters["processes"] = processes;
 }
 BENCHMARK(BM_ProcessWatchTick)->Unit(benchmark::kMicrosecond);
+
+// Nine ticks in ten look up the 300 processes' folders (each one is described) and list nothing.
+void BM_ProcessWatchTickWhileNoPidIsHandedOut(benchmark::State& state) {
+    FakeDesktop desktop(true);
+    runTicks(state, fakeOptions(desktop));
+    state.counters["processes"] = processes;
+}
+BENCHMARK(BM_ProcessWatchTickWhileNoPidIsHandedOut)->Unit(benchmark::kMicrosecond);
 
 // A busy second: ten processes of 300 begin, and the ten of the second before end.
 void BM_ProcessWatchTickWithLaunches(benchmark::State& state) {
@@ -125,8 +141,16 @@ void BM_ListProcessIDs(benchmark::State& state) {
 }
 BENCHMARK(BM_ListProcessIDs)->Unit(benchmark::kMicrosecond);
 
-void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
-    runTicks(state, machineOptions());
+// The last pid loadavg tells, to count the ticks a pid handed out made list.
+long lastPID() {
+    std::ifstream in("/proc/loadavg");
+    std::string field;
+    for (int i = 0; i < 5; ++i)
+        in >> field;
+    return std::atol(field.c_str());
+}
+
+void countProcesses(benchmark::State& state) {
     std::error_code ec;
     int count = 0;
     for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
@@ -134,7 +158,33 @@ void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
         count += std::isdigit(static_cast<unsigned char>(it->path().filename().string()[0])) ? 1 : 0;
     state.counters["processes"] = count;
 }
+
+// Quiet but for what this machine's other processes start between two ticks (pidsHandedOut a tick).
+void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
+    const long first = lastPID();
+    runTicks(state, machineOptions());
+    state.counters["pidsHandedOut"] =
+        benchmark::Counter(double(lastPID() - first), benchmark::Counter::kAvgIterations);
+    countProcesses(state);
+}
 BENCHMARK(BM_ProcessWatchTickOnThisMachine)->Unit(benchmark::kMicrosecond);
+
+// A thread started before each tick hands out a pid, so each one lists: a quiet tick as it was.
+void BM_ProcessWatchListingTickOnThisMachine(benchmark::State& state) {
+    dispatch::ManualDispatch manual;
+    workspace::SystemWorkspace ws(machineOptions());
+    ws.startWatchingProcesses(1.0);
+    manual.advance(1.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::thread([] {}).join();
+        state.ResumeTiming();
+        manual.advance(1.0);
+    }
+    ws.stopWatchingProcesses();
+    countProcesses(state);
+}
+BENCHMARK(BM_ProcessWatchListingTickOnThisMachine)->Unit(benchmark::kMicrosecond);
 
 // What a launch costs: the description of one process.
 void BM_DescribeProcess(benchmark::State& state) {

@@ -110,6 +110,45 @@ std::string snapName(const std::string& cgroup, const std::string& executable) {
     return {};
 }
 
+// The watch lists at least this often, though no pid was handed out: a pid count come round
+// within one interval would pass unseen otherwise.
+constexpr int listingEvery = 10;
+
+// The fifth field of loadavg ("0.20 0.18 0.12 1/80 11206"): the last pid the kernel handed out,
+// to a process or a thread, in the reader's pid namespace, whichever /proc it is read from.
+std::optional<long> readLastPID(int procFD) {
+    const int fd = ::openat(procFD, "loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[128];
+    ssize_t n = ::read(fd, text, sizeof text);
+    while (n < 0 && errno == EINTR)
+        n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    const char* at = text;
+    const char* const end = text + n;
+    for (int field = 1; field < 5; ++field) {
+        at = std::find(at, end, ' ');
+        if (at == end) return std::nullopt;
+        ++at;
+    }
+    long pid = 0;
+    const auto [last, ec] = std::from_chars(at, end, pid);
+    if (ec != std::errc() || pid < 0 || (last != end && *last != '\n')) return std::nullopt;
+    return pid;
+}
+
+// A /proc of another pid namespace names us otherwise than getpid() does, and its pids are not
+// the ones loadavg counts.
+bool showsOurPIDNamespace(int procFD) {
+    char link[32];
+    const ssize_t n = ::readlinkat(procFD, "self", link, sizeof link);
+    if (n <= 0 || size_t(n) == sizeof link) return false;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(link, link + n, pid);
+    return ec == std::errc() && end == link + n && pid == ::getpid();
+}
+
 } // namespace
 
 PropertyList readInfoPlist(const std::string& path) {
@@ -422,7 +461,14 @@ void SystemWorkspace::startWatchingProcesses(double intervalSeconds) {
     if (watchTimer_) return;
     watchTimer_ = dispatch::TimerSource::create(queue_);
     queue_.sync([this] {
+        procFD_ = ::open(options_.procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (procFD_ >= 0 && !(readLastPID(procFD_) && showsOurPIDNamespace(procFD_))) {
+            ::close(procFD_);
+            procFD_ = -1;
+        }
         knownNamesKey_ = namesKey();
+        listedLastPID_ = lastPID();
+        ticksSinceListing_ = 0;
         listProcesses(knownListing_);
         known_.clear();
         for (const ListedProcess& listed : knownListing_)
@@ -441,6 +487,8 @@ void SystemWorkspace::stopWatchingProcesses() {
     watchTimer_->cancel();
     watchTimer_.reset();
     queue_.sync([] {}); // no comparison is running once this returns
+    if (procFD_ >= 0) ::close(procFD_);
+    procFD_ = -1;
 }
 
 void SystemWorkspace::listProcesses(std::vector<ListedProcess>& into) const {
@@ -496,9 +544,26 @@ void SystemWorkspace::forgetDescription(pid_t pid) const {
     described_.erase(pid);
 }
 
-// A quiet second costs the listing: the comparison with the last one finds nothing new.
+std::optional<long> SystemWorkspace::lastPID() const {
+    if (procFD_ < 0) return std::nullopt;
+    return readLastPID(procFD_);
+}
+
+// One lookup each of the folders of the processes whose end is told; a zombie's remains, as the
+// listing shows it.
+bool SystemWorkspace::applicationsRemain() const {
+    for (const WatchedProcess& process : known_) {
+        if (!process.app) continue;
+        char name[16];
+        *std::to_chars(name, name + sizeof name - 1, process.listed.pid).ptr = '\0';
+        if (::faccessat(procFD_, name, F_OK, 0) != 0) return false;
+    }
+    return true;
+}
+
+// A quiet second costs reading the last pid and the applications' lookups; one in which a pid was
+// handed out, the listing.
 void SystemWorkspace::compareProcessTable() {
-    listProcesses(listing_);
     const std::uint64_t key = namesKey();
     std::set<pid_t> restated;
     bool restatedAll = key != knownNamesKey_;
@@ -508,6 +573,19 @@ void SystemWorkspace::compareProcessTable() {
         restatedAll = restatedAll || restatedAll_;
         restatedAll_ = false;
     }
+    // No pid handed out since the last listing: no process began and none took a pid again, so
+    // the listing holds but for ends. An application's end is told now; another's is told to
+    // nobody, and its entry cannot be taken for a new process's while no pid is handed out: the
+    // listing that a new pid brings, or the next one due, drops it and its description.
+    const std::optional<long> last = lastPID();
+    if (last && last == listedLastPID_ && restated.empty() && !restatedAll &&
+        ticksSinceListing_ + 1 < listingEvery && applicationsRemain()) {
+        ++ticksSinceListing_;
+        return;
+    }
+    listedLastPID_ = last;
+    ticksSinceListing_ = 0;
+    listProcesses(listing_);
     if (listing_ == knownListing_ && restated.empty() && !restatedAll) return;
 
     std::vector<WatchedProcess> now;

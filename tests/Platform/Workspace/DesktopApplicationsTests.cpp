@@ -83,6 +83,15 @@ std::ostream& operator<<(std::ostream& os, const Named& n) {
               << int(n.policy);
 }
 
+using Told = std::tuple<WorkspaceEvent, pid_t, std::optional<std::string>>;
+
+void collectLaunchesAndEnds(SystemWorkspace& ws, std::vector<Told>& told) {
+    for (auto e : {WorkspaceEvent::didLaunchApplication, WorkspaceEvent::didTerminateApplication})
+        ws.addObserver(e, Queue::main(), [&told](const WorkspaceNotification& n) {
+            told.emplace_back(n.event, n.application->pid, n.application->bundleIdentifier);
+        });
+}
+
 Named named(const SystemWorkspace& ws, pid_t pid) {
     const auto app = ws.runningApplication(pid);
     if (!app) return {std::nullopt, std::nullopt, std::nullopt, ActivationPolicy::prohibited};
@@ -330,12 +339,7 @@ TEST(SystemWorkspaceDesktopEntries, TheWatchTellsAPidTakenByANewProcessFromTheSa
     Desktop d;
     const fs::path staging = d.tmp.path / "staging";
     const auto started = [](const fs::path& proc, pid_t pid, const fs::path& exe, const std::string& comm,
-                            int ticks) {
-        const fs::path dir = makeProcess(proc, pid, exe, comm);
-        writeFile(dir / "stat", std::to_string(pid) + " (" + comm +
-                                    ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(ticks) +
-                                    " 1000 10 0");
-    };
+                            int ticks) { setStartTime(makeProcess(proc, pid, exe, comm), pid, comm, ticks); };
     // Made aside and moved in, so that its folder is a new one.
     const auto remade = [&](pid_t pid, const fs::path& exe, const std::string& comm, int ticks) {
         started(staging, pid, exe, comm, ticks);
@@ -348,12 +352,8 @@ TEST(SystemWorkspaceDesktopEntries, TheWatchTellsAPidTakenByANewProcessFromTheSa
     started(d.proc, 343, "/usr/bin/pw-cat", "pw-play", 503);
     started(d.proc, 344, "/bin/sh", "sh", 504);
     SystemWorkspace ws(d.options());
-    using Told = std::tuple<WorkspaceEvent, pid_t, std::optional<std::string>>;
     std::vector<Told> told;
-    for (auto e : {WorkspaceEvent::didLaunchApplication, WorkspaceEvent::didTerminateApplication})
-        ws.addObserver(e, Queue::main(), [&](const WorkspaceNotification& n) {
-            told.emplace_back(n.event, n.application->pid, n.application->bundleIdentifier);
-        });
+    collectLaunchesAndEnds(ws, told);
     ws.startWatchingProcesses(1.0);
 
     remade(340, "/usr/bin/traytool", "traytool", 600);
@@ -389,4 +389,97 @@ TEST(SystemWorkspaceDesktopEntries, TheWatchTellsAPidTakenByANewProcessFromTheSa
     manual.advance(1.0);
     EXPECT_EQ(told, (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 345, "org.example.Tray"}}));
     ws.stopWatchingProcesses();
+}
+
+// On a /proc of our own pid namespace, a tick in which the kernel handed out no pid lists nothing:
+// an application that ended is told at once, what began unseen (a pid count come round) waits for
+// the tenth tick's listing, and the table stays whole across the ticks that skip it.
+TEST(SystemWorkspaceDesktopEntries,
+     WhileNoPidIsHandedOutTheWatchLooksOnlyAtTheApplicationsAndListsEveryTenthTick) {
+    ManualDispatch manual;
+    Desktop d;
+    const fs::path staging = d.tmp.path / "staging";
+    makeOwnNamespace(d.proc, 342);
+    setStartTime(makeProcess(d.proc, 340, "/opt/player/bin/player", "player"), 340, "player", 500);
+    setStartTime(makeProcess(d.proc, 341, "/usr/bin/traytool", "traytool"), 341, "traytool", 501);
+    // Another user's: its program cannot be read, so it is no application and its end is told to nobody.
+    setStartTime(d.proc / "342", 342, "daemon", 502);
+    SystemWorkspace ws(d.options());
+    std::vector<Told> told;
+    collectLaunchesAndEnds(ws, told);
+    ws.startWatchingProcesses(1.0);
+    const auto tick = [&] {
+        told.clear();
+        manual.advance(1.0);
+        return told;
+    };
+
+    makeProcess(d.proc, 343, "/opt/player/bin/player", "player");
+    setLastPID(d.proc, 343);
+    EXPECT_EQ(tick(), (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 343, "org.example.Player"}}));
+
+    fs::remove_all(d.proc / "340");
+    EXPECT_EQ(tick(),
+              (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 340, "org.example.Player"}}));
+
+    makeProcess(d.proc, 344, "/usr/bin/traytool", "traytool");
+    int ticks = 1;
+    while (tick().empty() && ticks < 20)
+        ++ticks;
+    EXPECT_EQ(ticks, 10) << "the listing after the last one";
+    EXPECT_EQ(told, (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 344, "org.example.Tray"}}));
+
+    // The one that is no application ends unseen; an application taking its pid brings a listing.
+    setStartTime(makeProcess(staging, 342, "/opt/player/bin/player", "player"), 342, "player", 900);
+    fs::remove_all(d.proc / "342");
+    EXPECT_EQ(tick(), std::vector<Told>{});
+    fs::rename(staging / "342", d.proc / "342");
+    setLastPID(d.proc, 345);
+    EXPECT_EQ(tick(), (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 342, "org.example.Player"}}));
+    EXPECT_EQ(named(ws, 342).id, "org.example.Player");
+
+    // A stream naming an application otherwise is taken in at the next tick, though no pid was handed out.
+    ASSERT_TRUE(ws.applicationForStream(341, {"org.example.Tone", "", ""}));
+    EXPECT_EQ(tick(), std::vector<Told>{});
+    fs::remove_all(d.proc / "341");
+    EXPECT_EQ(tick(),
+              (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 341, "org.example.Tone"}}));
+    ws.stopWatchingProcesses();
+}
+
+// The last pid tells of the reader's own pid namespace only: without it, or on a /proc whose self
+// is not this process, every tick lists.
+TEST(SystemWorkspaceDesktopEntries, WithoutTheLastPidOfItsOwnNamespaceTheWatchListsEveryTick) {
+    struct Case {
+        const char* tree;
+        std::optional<std::string> loadavg, self;
+        bool listed;
+    };
+    const std::string own = std::to_string(getpid());
+    const Case cases[] = {
+        {"our own namespace's", "0.00 0.00 0.00 1/9 342\n", own, false},
+        {"without loadavg", std::nullopt, own, true},
+        {"with a malformed loadavg", "0.00 0.00 0.00 1/9\n", own, true},
+        {"of another namespace", "0.00 0.00 0.00 1/9 342\n", "1", true},
+        {"without self", "0.00 0.00 0.00 1/9 342\n", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        ManualDispatch manual;
+        Desktop d;
+        makeProcess(d.proc, 340, "/opt/player/bin/player", "player");
+        if (c.loadavg) writeFile(d.proc / "loadavg", *c.loadavg);
+        if (c.self) {
+            fs::create_directories(d.proc / *c.self);
+            fs::create_symlink(*c.self, d.proc / "self");
+        }
+        SystemWorkspace ws(d.options());
+        std::vector<Told> told;
+        collectLaunchesAndEnds(ws, told);
+        ws.startWatchingProcesses(1.0);
+        makeProcess(d.proc, 341, "/usr/bin/traytool", "traytool");
+        manual.advance(1.0);
+        const std::vector<Told> launched{{WorkspaceEvent::didLaunchApplication, 341, "org.example.Tray"}};
+        EXPECT_EQ(told, c.listed ? launched : std::vector<Told>{}) << c.tree;
+        ws.stopWatchingProcesses();
+    }
 }

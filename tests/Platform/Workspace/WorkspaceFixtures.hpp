@@ -48,6 +48,24 @@ inline fs::path makeProcess(const fs::path& proc, pid_t pid, const fs::path& exe
     return dir;
 }
 
+/// Gives a process of the tree its start time, in clock ticks after boot.
+inline void setStartTime(const fs::path& dir, pid_t pid, const std::string& comm, int ticks) {
+    writeFile(dir / "stat", std::to_string(pid) + " (" + comm + ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                                std::to_string(ticks) + " 1000 10 0");
+}
+
+/// The last pid the tree's kernel handed out, as loadavg's fifth field tells it.
+inline void setLastPID(const fs::path& proc, pid_t pid) {
+    writeFile(proc / "loadavg", "0.08 0.12 0.10 1/180 " + std::to_string(pid) + "\n");
+}
+
+/// Makes the tree one of this process's pid namespace: its self is this process's folder.
+inline void makeOwnNamespace(const fs::path& proc, pid_t lastPID) {
+    fs::create_directories(proc / std::to_string(getpid()));
+    fs::create_symlink(std::to_string(getpid()), proc / "self");
+    setLastPID(proc, lastPID);
+}
+
 /// Runs the queues, moving the clock on, until `done` holds or five seconds have passed; file
 /// and display events come from the kernel in real time.
 template <class F> bool runUntil(dispatch::ManualDispatch& manual, F done) {
