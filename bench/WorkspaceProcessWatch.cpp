@@ -1,8 +1,8 @@
 // One tick of the workspace's process watch, which the core runs once a second for the life of
 // the program: while nothing starts or ends, on a /proc-like folder of 300 processes (a tenth of
-// them named by a desktop entry) and on this machine's /proc, both when the tick lists the table
-// and when no pid was handed out and it skips the listing; in a second in which ten begin and ten
-// end; and the description of one new process, its cost each time one begins.
+// them named by a desktop entry) and on this machine's /proc, both when a pid was handed out and
+// the tick lists the table and when none was and it skips the listing; in a second in which ten
+// begin and ten end; and the description of one new process, its cost each time one begins.
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Workspace/SystemWorkspace.hpp"
 
@@ -52,14 +52,17 @@ struct FakeDesktop {
     fs::path proc = root / "proc";
     fs::path data = root / "share";
 
-    // Of our own pid namespace, with a last pid that stays, the watch lists only every tenth tick.
-    explicit FakeDesktop(bool ownNamespace = false) {
+    FakeDesktop() {
         fs::remove_all(root);
         for (int i = 0; i < processes; ++i)
             makeProcess(proc, data, i);
-        if (!ownNamespace) return;
+    }
+    // Of our own pid namespace, the initial one or another, with a last pid that stays.
+    explicit FakeDesktop(bool initialNamespace) : FakeDesktop() {
         writeFile(proc / "loadavg", "0.08 0.12 0.10 1/400 " + std::to_string(1000 + processes) + "\n");
-        fs::create_directories(proc / std::to_string(getpid()));
+        const fs::path self = proc / std::to_string(getpid());
+        fs::create_directories(self / "ns");
+        fs::create_symlink(initialNamespace ? "pid:[4026531836]" : "pid:[4026532201]", self / "ns/pid");
         fs::create_symlink(std::to_string(getpid()), proc / "self");
     }
     ~FakeDesktop() { fs::remove_all(root); }
@@ -100,13 +103,18 @@ void BM_ProcessWatchTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessWatchTick)->Unit(benchmark::kMicrosecond);
 
-// Nine ticks in ten look up the 300 processes' folders (each one is described) and list nothing.
+// In the initial pid namespace nine ticks in ten read loadavg alone; in another, where every
+// process is an application here, each tick lists, as a lookup of each would cost more.
 void BM_ProcessWatchTickWhileNoPidIsHandedOut(benchmark::State& state) {
-    FakeDesktop desktop(true);
+    FakeDesktop desktop(state.range(0) == 1);
     runTicks(state, fakeOptions(desktop));
     state.counters["processes"] = processes;
 }
-BENCHMARK(BM_ProcessWatchTickWhileNoPidIsHandedOut)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessWatchTickWhileNoPidIsHandedOut)
+    ->ArgName("initialNamespace")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 
 // A busy second: ten processes of 300 begin, and the ten of the second before end.
 void BM_ProcessWatchTickWithLaunches(benchmark::State& state) {
@@ -159,7 +167,8 @@ void countProcesses(benchmark::State& state) {
     state.counters["processes"] = count;
 }
 
-// Quiet but for what this machine's other processes start between two ticks (pidsHandedOut a tick).
+// Quiet but for what this machine's other processes start between two ticks (pidsHandedOut a
+// tick); every tenth tick lists.
 void BM_ProcessWatchTickOnThisMachine(benchmark::State& state) {
     const long first = lastPID();
     runTicks(state, machineOptions());

@@ -111,32 +111,9 @@ std::string snapName(const std::string& cgroup, const std::string& executable) {
 }
 
 // The watch lists at least this often, though no pid was handed out: a pid count come round
-// within one interval would pass unseen otherwise.
+// within one interval, or outside the initial pid namespace a process under way at a listing,
+// would pass unseen otherwise.
 constexpr int listingEvery = 10;
-
-// The fifth field of loadavg ("0.20 0.18 0.12 1/80 11206"): the last pid the kernel handed out,
-// to a process or a thread, in the reader's pid namespace, whichever /proc it is read from.
-std::optional<long> readLastPID(int procFD) {
-    const int fd = ::openat(procFD, "loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    char text[128];
-    ssize_t n = ::read(fd, text, sizeof text);
-    while (n < 0 && errno == EINTR)
-        n = ::read(fd, text, sizeof text);
-    ::close(fd);
-    if (n <= 0) return std::nullopt;
-    const char* at = text;
-    const char* const end = text + n;
-    for (int field = 1; field < 5; ++field) {
-        at = std::find(at, end, ' ');
-        if (at == end) return std::nullopt;
-        ++at;
-    }
-    long pid = 0;
-    const auto [last, ec] = std::from_chars(at, end, pid);
-    if (ec != std::errc() || pid < 0 || (last != end && *last != '\n')) return std::nullopt;
-    return pid;
-}
 
 // A /proc of another pid namespace names us otherwise than getpid() does, and its pids are not
 // the ones loadavg counts.
@@ -147,6 +124,13 @@ bool showsOurPIDNamespace(int procFD) {
     pid_t pid = 0;
     const auto [end, ec] = std::from_chars(link, link + n, pid);
     return ec == std::errc() && end == link + n && pid == ::getpid();
+}
+
+// Its inode number is fixed by the kernel (PROC_PID_INIT_INO).
+bool isInitialPIDNamespace(int procFD) {
+    char link[32];
+    const ssize_t n = ::readlinkat(procFD, "self/ns/pid", link, sizeof link);
+    return n > 0 && std::string_view(link, size_t(n)) == "pid:[4026531836]";
 }
 
 } // namespace
@@ -462,12 +446,11 @@ void SystemWorkspace::startWatchingProcesses(double intervalSeconds) {
     watchTimer_ = dispatch::TimerSource::create(queue_);
     queue_.sync([this] {
         procFD_ = ::open(options_.procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (procFD_ >= 0 && !(readLastPID(procFD_) && showsOurPIDNamespace(procFD_))) {
-            ::close(procFD_);
-            procFD_ = -1;
-        }
+        if (procFD_ >= 0) loadavgFD_ = ::openat(procFD_, "loadavg", O_RDONLY | O_CLOEXEC);
+        if (!taskCounts() || !showsOurPIDNamespace(procFD_)) closeProcFolder();
+        initialPIDNamespace_ = procFD_ >= 0 && isInitialPIDNamespace(procFD_);
         knownNamesKey_ = namesKey();
-        listedLastPID_ = lastPID();
+        listedCounts_ = taskCounts();
         ticksSinceListing_ = 0;
         listProcesses(knownListing_);
         known_.clear();
@@ -486,9 +469,14 @@ void SystemWorkspace::stopWatchingProcesses() {
     if (!watchTimer_) return;
     watchTimer_->cancel();
     watchTimer_.reset();
-    queue_.sync([] {}); // no comparison is running once this returns
-    if (procFD_ >= 0) ::close(procFD_);
-    procFD_ = -1;
+    queue_.sync([this] { closeProcFolder(); }); // no comparison is running once this returns
+}
+
+void SystemWorkspace::closeProcFolder() {
+    for (int* fd : {&loadavgFD_, &procFD_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void SystemWorkspace::listProcesses(std::vector<ListedProcess>& into) const {
@@ -544,14 +532,40 @@ void SystemWorkspace::forgetDescription(pid_t pid) const {
     described_.erase(pid);
 }
 
-std::optional<long> SystemWorkspace::lastPID() const {
-    if (procFD_ < 0) return std::nullopt;
-    return readLastPID(procFD_);
+// loadavg reads "0.20 0.18 0.12 1/80 11206": the tasks running and all tasks, then the last pid,
+// that of the reader's pid namespace whichever /proc it is read from. A read from its start
+// makes the text again, at a quarter of the cost of opening it again.
+std::optional<SystemWorkspace::TaskCounts> SystemWorkspace::taskCounts() const {
+    if (loadavgFD_ < 0) return std::nullopt;
+    char text[128];
+    ssize_t n = ::pread(loadavgFD_, text, sizeof text, 0);
+    while (n < 0 && errno == EINTR)
+        n = ::pread(loadavgFD_, text, sizeof text, 0);
+    if (n <= 0) return std::nullopt;
+    const char* const end = text + n;
+    const char* at = text;
+    for (int field = 1; field < 4; ++field) {
+        at = std::find(at, end, ' ');
+        if (at == end) return std::nullopt;
+        ++at;
+    }
+    at = std::find(at, end, '/');
+    if (at == end) return std::nullopt;
+    TaskCounts counts;
+    const auto tasks = std::from_chars(at + 1, end, counts.tasks);
+    if (tasks.ec != std::errc() || tasks.ptr == end || *tasks.ptr != ' ') return std::nullopt;
+    const auto last = std::from_chars(tasks.ptr + 1, end, counts.lastPID);
+    if (last.ec != std::errc() || counts.lastPID < 0 || (last.ptr != end && *last.ptr != '\n'))
+        return std::nullopt;
+    return counts;
 }
 
 // One lookup each of the folders of the processes whose end is told; a zombie's remains, as the
-// listing shows it.
+// listing shows it. A lookup costs about what two entries of a listing do, so past half of the
+// table the listing is the cheaper.
 bool SystemWorkspace::applicationsRemain() const {
+    const auto isApplication = [](const WatchedProcess& process) { return process.app.has_value(); };
+    if (2 * size_t(std::count_if(known_.begin(), known_.end(), isApplication)) > known_.size()) return false;
     for (const WatchedProcess& process : known_) {
         if (!process.app) continue;
         char name[16];
@@ -561,8 +575,8 @@ bool SystemWorkspace::applicationsRemain() const {
     return true;
 }
 
-// A quiet second costs reading the last pid and the applications' lookups; one in which a pid was
-// handed out, the listing.
+// A quiet second costs reading loadavg, and outside the initial pid namespace the applications'
+// lookups; one in which a pid was handed out, the listing.
 void SystemWorkspace::compareProcessTable() {
     const std::uint64_t key = namesKey();
     std::set<pid_t> restated;
@@ -574,16 +588,21 @@ void SystemWorkspace::compareProcessTable() {
         restatedAll_ = false;
     }
     // No pid handed out since the last listing: no process began and none took a pid again, so
-    // the listing holds but for ends. An application's end is told now; another's is told to
-    // nobody, and its entry cannot be taken for a new process's while no pid is handed out: the
-    // listing that a new pid brings, or the next one due, drops it and its description.
-    const std::optional<long> last = lastPID();
-    if (last && last == listedLastPID_ && restated.empty() && !restatedAll &&
-        ticksSinceListing_ + 1 < listingEvery && applicationsRemain()) {
+    // the listing holds but for ends. In the initial pid namespace every task's start hands out a
+    // pid, so a task count that stays too tells that none ended (a zombie still counts, as it is
+    // listed) and that none whose pid came just before the listing, too early to be listed, has
+    // come since; elsewhere tasks outside the namespace move the count, and the applications'
+    // folders are looked up. Another process's end
+    // is told to nobody, and its entry cannot be taken for a new process's while no pid is handed
+    // out: the listing that a new pid brings, or the next one due, drops it and its description.
+    const std::optional<TaskCounts> counts = taskCounts();
+    if (counts && listedCounts_ && counts->lastPID == listedCounts_->lastPID && restated.empty() &&
+        !restatedAll && ticksSinceListing_ + 1 < listingEvery &&
+        (initialPIDNamespace_ ? counts->tasks == listedCounts_->tasks : applicationsRemain())) {
         ++ticksSinceListing_;
         return;
     }
-    listedLastPID_ = last;
+    listedCounts_ = counts;
     ticksSinceListing_ = 0;
     listProcesses(listing_);
     if (listing_ == knownListing_ && restated.empty() && !restatedAll) return;

@@ -12,9 +12,10 @@
 //   started: a poll lists the pids with their folders' inodes, and describes only a new pid or
 //   a known one whose folder is new and whose start time differs (a pid reused). On a /proc of
 //   our own pid namespace a poll in which the kernel handed out no pid (loadavg's last pid) lists
-//   nothing: it only checks that the applications' folders remain, and every tenth poll lists;
-//   the frontmost application from the X11 window manager's active window, once watched; no
-//   sleep notification without a desktop bus.
+//   nothing: it checks that no task ended (loadavg's count, in the initial namespace) or that
+//   the applications' folders remain (in another, while they are at most half the table), and
+//   every tenth poll lists; the frontmost application from the X11 window manager's active
+//   window, once watched; no sleep notification without a desktop bus.
 // - application icons from the bundle's resources or the entry's icon through the icon theme.
 // - the main display and its sleep from the DRM connectors' power state.
 // - URLs and folders opened with xdg-open (the file manager cannot be asked to select a file).
@@ -104,9 +105,16 @@ private:
     void listProcesses(std::vector<ListedProcess>& into) const;
     std::optional<std::uint64_t> startTime(pid_t pid) const;
     WatchedProcess watched(const ListedProcess& listed) const;
-    /// The last pid handed out in our pid namespace, when procRoot is that namespace's.
-    std::optional<long> lastPID() const;
+    // What loadavg tells of the kernel's tasks, processes and threads: how many there are in all
+    // pid namespaces, and the last pid handed out in the reader's.
+    struct TaskCounts {
+        long tasks = 0;
+        long lastPID = 0;
+    };
+    /// The counts while procRoot is our pid namespace's /proc.
+    std::optional<TaskCounts> taskCounts() const;
     bool applicationsRemain() const;
+    void closeProcFolder();
     /// The process's description, from what was described before while it holds.
     std::optional<RunningApplication> describedApplication(pid_t pid) const;
     void forgetDescription(pid_t pid) const;
@@ -140,7 +148,9 @@ private:
     std::vector<ListedProcess> knownListing_; // known_'s processes, on queue_
     std::uint64_t knownNamesKey_ = 0;         // what known_'s descriptions were made under, on queue_
     int procFD_ = -1;                         // procRoot while watching it can skip listings, on queue_
-    std::optional<long> listedLastPID_;       // the last pid before knownListing_ was made, on queue_
+    int loadavgFD_ = -1;                      // its loadavg then, on queue_
+    bool initialPIDNamespace_ = false;        // on queue_
+    std::optional<TaskCounts> listedCounts_;  // the counts before knownListing_ was made, on queue_
     int ticksSinceListing_ = 0;               // on queue_
     std::mutex childrenMutex_;
     std::vector<std::shared_ptr<dispatch::Source>> openerChildren_;

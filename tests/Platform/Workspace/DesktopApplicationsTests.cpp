@@ -393,80 +393,96 @@ TEST(SystemWorkspaceDesktopEntries, TheWatchTellsAPidTakenByANewProcessFromTheSa
 
 // On a /proc of our own pid namespace, a tick in which the kernel handed out no pid lists nothing:
 // an application that ended is told at once, what began unseen (a pid count come round) waits for
-// the tenth tick's listing, and the table stays whole across the ticks that skip it.
+// the tenth tick's listing, and the table stays whole across the ticks that skip it. In the
+// initial namespace an end lowers the count of tasks; in another, a task begun outside it may
+// make up for that.
 TEST(SystemWorkspaceDesktopEntries,
      WhileNoPidIsHandedOutTheWatchLooksOnlyAtTheApplicationsAndListsEveryTenthTick) {
-    ManualDispatch manual;
-    Desktop d;
-    const fs::path staging = d.tmp.path / "staging";
-    makeOwnNamespace(d.proc, 342);
-    setStartTime(makeProcess(d.proc, 340, "/opt/player/bin/player", "player"), 340, "player", 500);
-    setStartTime(makeProcess(d.proc, 341, "/usr/bin/traytool", "traytool"), 341, "traytool", 501);
-    // Another user's: its program cannot be read, so it is no application and its end is told to nobody.
-    setStartTime(d.proc / "342", 342, "daemon", 502);
-    SystemWorkspace ws(d.options());
-    std::vector<Told> told;
-    collectLaunchesAndEnds(ws, told);
-    ws.startWatchingProcesses(1.0);
-    const auto tick = [&] {
-        told.clear();
-        manual.advance(1.0);
-        return told;
-    };
+    for (const bool initial : {false, true}) {
+        SCOPED_TRACE(initial ? "the initial pid namespace" : "another pid namespace");
+        ManualDispatch manual;
+        Desktop d;
+        const fs::path staging = d.tmp.path / "staging";
+        makeOwnNamespace(d.proc, 342, initial);
+        setStartTime(makeProcess(d.proc, 340, "/opt/player/bin/player", "player"), 340, "player", 500);
+        setStartTime(makeProcess(d.proc, 341, "/usr/bin/traytool", "traytool"), 341, "traytool", 501);
+        // Another user's and the kernel's: their programs cannot be read, so they are no
+        // applications and their ends are told to nobody.
+        setStartTime(d.proc / "342", 342, "daemon", 502);
+        for (pid_t kernel : {2, 3, 4})
+            setStartTime(d.proc / std::to_string(kernel), kernel, "kworker", 1);
+        SystemWorkspace ws(d.options());
+        std::vector<Told> told;
+        collectLaunchesAndEnds(ws, told);
+        ws.startWatchingProcesses(1.0);
+        const auto tick = [&] {
+            told.clear();
+            manual.advance(1.0);
+            return told;
+        };
 
-    makeProcess(d.proc, 343, "/opt/player/bin/player", "player");
-    setLastPID(d.proc, 343);
-    EXPECT_EQ(tick(), (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 343, "org.example.Player"}}));
+        makeProcess(d.proc, 343, "/opt/player/bin/player", "player");
+        setLastPID(d.proc, 343);
+        EXPECT_EQ(tick(),
+                  (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 343, "org.example.Player"}}));
 
-    fs::remove_all(d.proc / "340");
-    EXPECT_EQ(tick(),
-              (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 340, "org.example.Player"}}));
+        fs::remove_all(d.proc / "340");
+        setLastPID(d.proc, 343, initial ? 179 : 180);
+        EXPECT_EQ(tick(),
+                  (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 340, "org.example.Player"}}));
 
-    makeProcess(d.proc, 344, "/usr/bin/traytool", "traytool");
-    int ticks = 1;
-    while (tick().empty() && ticks < 20)
-        ++ticks;
-    EXPECT_EQ(ticks, 10) << "the listing after the last one";
-    EXPECT_EQ(told, (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 344, "org.example.Tray"}}));
+        makeProcess(d.proc, 344, "/usr/bin/traytool", "traytool");
+        int ticks = 1;
+        while (tick().empty() && ticks < 20)
+            ++ticks;
+        EXPECT_EQ(ticks, 10) << "the listing after the last one";
+        EXPECT_EQ(told, (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 344, "org.example.Tray"}}));
 
-    // The one that is no application ends unseen; an application taking its pid brings a listing.
-    setStartTime(makeProcess(staging, 342, "/opt/player/bin/player", "player"), 342, "player", 900);
-    fs::remove_all(d.proc / "342");
-    EXPECT_EQ(tick(), std::vector<Told>{});
-    fs::rename(staging / "342", d.proc / "342");
-    setLastPID(d.proc, 345);
-    EXPECT_EQ(tick(), (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 342, "org.example.Player"}}));
-    EXPECT_EQ(named(ws, 342).id, "org.example.Player");
+        // The one that is no application ends unseen; an application taking its pid brings a listing.
+        setStartTime(makeProcess(staging, 342, "/opt/player/bin/player", "player"), 342, "player", 900);
+        fs::remove_all(d.proc / "342");
+        EXPECT_EQ(tick(), std::vector<Told>{});
+        fs::rename(staging / "342", d.proc / "342");
+        setLastPID(d.proc, 345);
+        EXPECT_EQ(tick(),
+                  (std::vector<Told>{{WorkspaceEvent::didLaunchApplication, 342, "org.example.Player"}}));
+        EXPECT_EQ(named(ws, 342).id, "org.example.Player");
 
-    // A stream naming an application otherwise is taken in at the next tick, though no pid was handed out.
-    ASSERT_TRUE(ws.applicationForStream(341, {"org.example.Tone", "", ""}));
-    EXPECT_EQ(tick(), std::vector<Told>{});
-    fs::remove_all(d.proc / "341");
-    EXPECT_EQ(tick(),
-              (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 341, "org.example.Tone"}}));
-    ws.stopWatchingProcesses();
+        // A stream naming an application otherwise is taken in at the next tick, no pid handed out.
+        ASSERT_TRUE(ws.applicationForStream(341, {"org.example.Tone", "", ""}));
+        EXPECT_EQ(tick(), std::vector<Told>{});
+        fs::remove_all(d.proc / "341");
+        setLastPID(d.proc, 345, 179);
+        EXPECT_EQ(tick(),
+                  (std::vector<Told>{{WorkspaceEvent::didTerminateApplication, 341, "org.example.Tone"}}));
+        ws.stopWatchingProcesses();
+    }
 }
 
 // The last pid tells of the reader's own pid namespace only: without it, or on a /proc whose self
-// is not this process, every tick lists.
+// is not this process, every tick lists; so does one whose applications would take longer to look
+// up than the listing.
 TEST(SystemWorkspaceDesktopEntries, WithoutTheLastPidOfItsOwnNamespaceTheWatchListsEveryTick) {
     struct Case {
         const char* tree;
         std::optional<std::string> loadavg, self;
+        pid_t applications;
         bool listed;
     };
     const std::string own = std::to_string(getpid());
     const Case cases[] = {
-        {"our own namespace's", "0.00 0.00 0.00 1/9 342\n", own, false},
-        {"without loadavg", std::nullopt, own, true},
-        {"with a malformed loadavg", "0.00 0.00 0.00 1/9\n", own, true},
-        {"of another namespace", "0.00 0.00 0.00 1/9 342\n", "1", true},
-        {"without self", "0.00 0.00 0.00 1/9 342\n", std::nullopt, true},
+        {"our own namespace's", "0.00 0.00 0.00 1/9 342\n", own, 1, false},
+        {"whose processes are the most applications", "0.00 0.00 0.00 1/9 342\n", own, 2, true},
+        {"without loadavg", std::nullopt, own, 1, true},
+        {"with a malformed loadavg", "0.00 0.00 0.00 1/9\n", own, 1, true},
+        {"of another namespace", "0.00 0.00 0.00 1/9 342\n", "1", 1, true},
+        {"without self", "0.00 0.00 0.00 1/9 342\n", std::nullopt, 1, true},
     };
     for (const Case& c : cases) {
         ManualDispatch manual;
         Desktop d;
-        makeProcess(d.proc, 340, "/opt/player/bin/player", "player");
+        for (pid_t pid = 330; pid < 330 + c.applications; ++pid)
+            makeProcess(d.proc, pid, "/opt/player/bin/player", "player");
         if (c.loadavg) writeFile(d.proc / "loadavg", *c.loadavg);
         if (c.self) {
             fs::create_directories(d.proc / *c.self);

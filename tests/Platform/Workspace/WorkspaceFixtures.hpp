@@ -54,14 +54,18 @@ inline void setStartTime(const fs::path& dir, pid_t pid, const std::string& comm
                                 std::to_string(ticks) + " 1000 10 0");
 }
 
-/// The last pid the tree's kernel handed out, as loadavg's fifth field tells it.
-inline void setLastPID(const fs::path& proc, pid_t pid) {
-    writeFile(proc / "loadavg", "0.08 0.12 0.10 1/180 " + std::to_string(pid) + "\n");
+/// The last pid the tree's kernel handed out and its count of tasks, as loadavg tells them.
+inline void setLastPID(const fs::path& proc, pid_t pid, int tasks = 180) {
+    writeFile(proc / "loadavg",
+              "0.08 0.12 0.10 1/" + std::to_string(tasks) + " " + std::to_string(pid) + "\n");
 }
 
-/// Makes the tree one of this process's pid namespace: its self is this process's folder.
-inline void makeOwnNamespace(const fs::path& proc, pid_t lastPID) {
-    fs::create_directories(proc / std::to_string(getpid()));
+/// Makes the tree one of this process's pid namespace, its self this process's folder; the
+/// initial namespace or another.
+inline void makeOwnNamespace(const fs::path& proc, pid_t lastPID, bool initial = false) {
+    const fs::path self = proc / std::to_string(getpid());
+    fs::create_directories(self / "ns");
+    fs::create_symlink(initial ? "pid:[4026531836]" : "pid:[4026532201]", self / "ns/pid");
     fs::create_symlink(std::to_string(getpid()), proc / "self");
     setLastPID(proc, lastPID);
 }
