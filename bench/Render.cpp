@@ -73,11 +73,11 @@ std::vector<float> programme(int seed) {
     return v;
 }
 
-/// 32 peaking bands spread from 25 Hz to 18 kHz, alternating boosts and cuts.
-EQBand presetBand(int i, bool dynamic) {
+/// Bands spread from 25 Hz to 18 kHz between two shelves, alternating boosts and cuts.
+EQBand presetBand(int i, int count, bool dynamic) {
     EQBand b;
-    b.type = i == 0 ? FilterType::lowshelf : (i == bands - 1 ? FilterType::highshelf : FilterType::peaking);
-    b.freq = 25 * std::pow(18000.0 / 25, double(i) / (bands - 1));
+    b.type = i == 0 ? FilterType::lowshelf : (i == count - 1 ? FilterType::highshelf : FilterType::peaking);
+    b.freq = 25 * std::pow(18000.0 / 25, double(i) / (count - 1));
     b.q = 1.4;
     b.gain = (i % 2 ? -1 : 1) * (2 + i % 5);
     b.enabled = true;
@@ -103,7 +103,7 @@ public:
         p_->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
             w.bandCount = s.bandCount;
             for (int i = 0; i < s.bandCount; ++i) {
-                const EQBand b = presetBand(i, s.dynamic);
+                const EQBand b = presetBand(i, s.bandCount, s.dynamic);
                 w.bandKeys[i] = std::uint64_t(i) + 2;
                 w.coeffs[i] = makeBandSVFCoeffs(b, rate);
                 w.dynamicSpecs[i] = s.dynamic ? makeDynamicBandSpec(b, i, rate) : DynamicBandSpec::inactive;
@@ -181,6 +181,10 @@ void BM_RenderFull32DynamicBands(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFull32DynamicBands);
 
+// What a desktop mostly runs: ten bands and nothing else, the limiter off.
+void BM_RenderTenBands(benchmark::State& state) { runRender(state, {.bandCount = 10}); }
+BENCHMARK(BM_RenderTenBands);
+
 void BM_RenderNothingActive(benchmark::State& state) { runRender(state, {}); }
 BENCHMARK(BM_RenderNothingActive);
 
@@ -215,7 +219,7 @@ BENCHMARK(BM_BandCascade32Static);
 ///     y = b0 x + z1,  z1 = b1 x - a1 y + z2,  z2 = b2 x - a2 y.
 void BM_ReferenceBiquadCascade32(benchmark::State& state) {
     std::array<BiquadCoeffs, bands> q{};
-    for (int i = 0; i < bands; ++i) q[i] = computeBiquadCoeffs(presetBand(i, false), rate);
+    for (int i = 0; i < bands; ++i) q[i] = computeBiquadCoeffs(presetBand(i, bands, false), rate);
     std::array<std::array<double, 4>, bands> z{}; // z1, z2 left, z1, z2 right
     std::vector<double> input(2 * frames), work(2 * frames);
     const std::vector<float> src = programme(1);

@@ -11,23 +11,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace tavrix {
 
 namespace {
 
-/// The largest magnitude of `samples` values; `finite` false when any is NaN or infinite.
+/// The largest magnitude of `samples` values; `finite` false when any is NaN or infinite, and
+/// the magnitude then means nothing.
 float maxMagnitude(const float* x, int samples, bool& finite) noexcept TAVRIX_NONBLOCKING {
-    float m = 0;
-    bool bad = false;
-    for (int i = 0; i < samples; ++i) {
-        const float a = std::fabs(x[i]);
-        bad |= !(a <= 3.4028234663852886e38f);
-        m = a > m ? a : m;
-    }
-    finite = !bad;
-    return m;
+    std::int32_t m = 0;
+    for (int i = 0; i < samples; ++i) m = std::max(m, magnitudeBits(x[i]));
+    finite = m < magnitudeBits(std::numeric_limits<float>::infinity());
+    return fromMagnitudeBits(m);
 }
 
 double moveTowards(double value, double target, double step) noexcept TAVRIX_NONBLOCKING {
@@ -256,28 +253,36 @@ void DSPProcessor::runInputStage(const float* mix, int n, bool gainsSettled) noe
     rt_.antiDenormalSign = -rt_.antiDenormalSign;
     const double bypassTarget = takenDSP().bypass ? 0.0 : 1.0;
     const bool needDry = rt_.bypassPhase != bypassTarget || rt_.bypassPhase < 1 || rt_.bassMagic.isRunning;
-    for (int j = 0; j < n; ++j) {
-        if (!gainsSettled) {
-            rt_.currentSmoothedGainL +=
-                (takenDSP().gainL - rt_.currentSmoothedGainL) * rt_.masterGainRampCoeff;
-            rt_.currentSmoothedGainR +=
-                (takenDSP().gainR - rt_.currentSmoothedGainR) * rt_.masterGainRampCoeff;
-        }
+    // The gains in locals: stores to the buffers could otherwise alias them, and a settled
+    // pair makes a loop the compiler vectorises.
+    double gainL = rt_.currentSmoothedGainL, gainR = rt_.currentSmoothedGainR;
+    const double targetL = takenDSP().gainL, targetR = takenDSP().gainR, ramp = rt_.masterGainRampCoeff;
+    const auto frame = [&](int j, bool keepDry) noexcept TAVRIX_NONBLOCKING {
         const double l = finiteOrZero(static_cast<double>(mix[2 * j]));
         const double r = finiteOrZero(static_cast<double>(mix[2 * j + 1]));
-        if (needDry) {
+        if (keepDry) {
             dry[2 * j] = l;
             dry[2 * j + 1] = r;
         }
-        work[2 * j] = l * rt_.currentSmoothedGainL + antiDenormal;
-        work[2 * j + 1] = r * rt_.currentSmoothedGainR + antiDenormal;
+        work[2 * j] = l * gainL + antiDenormal;
+        work[2 * j + 1] = r * gainR + antiDenormal;
+    };
+    if (gainsSettled) {
+        if (needDry)
+            for (int j = 0; j < n; ++j) frame(j, true);
+        else
+            for (int j = 0; j < n; ++j) frame(j, false);
+        return;
     }
-    if (!gainsSettled) {
-        if (std::fabs(rt_.currentSmoothedGainL - takenDSP().gainL) <= 1e-5)
-            rt_.currentSmoothedGainL = takenDSP().gainL;
-        if (std::fabs(rt_.currentSmoothedGainR - takenDSP().gainR) <= 1e-5)
-            rt_.currentSmoothedGainR = takenDSP().gainR;
+    for (int j = 0; j < n; ++j) {
+        gainL += (targetL - gainL) * ramp;
+        gainR += (targetR - gainR) * ramp;
+        frame(j, needDry);
     }
+    if (std::fabs(gainL - targetL) <= 1e-5) gainL = targetL;
+    if (std::fabs(gainR - targetR) <= 1e-5) gainR = targetR;
+    rt_.currentSmoothedGainL = gainL;
+    rt_.currentSmoothedGainR = gainR;
 }
 
 void DSPProcessor::runChain(RenderCycle& c, int n) noexcept TAVRIX_NONBLOCKING {

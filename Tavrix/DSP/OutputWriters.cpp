@@ -24,7 +24,9 @@ bool isPlainFloatPair(const OutputRouteTarget& t) noexcept TAVRIX_NONBLOCKING {
 }
 
 void writeFloatPairs(float* dst, const double* work, int frames) noexcept TAVRIX_NONBLOCKING {
-    for (int i = 0; i < 2 * frames; ++i) dst[i] = static_cast<float>(finiteOrZero(work[i]));
+    // Tested after the conversion, as the peaks are, so a Double beyond Float's range is 0 too;
+    // a test on the Double would also keep the compiler from vectorising the loop.
+    for (int i = 0; i < 2 * frames; ++i) dst[i] = finiteOrZero(static_cast<float>(work[i]));
 }
 
 /// The left and right channel positions of an interleaved target in a buffer of c channels.
@@ -157,10 +159,13 @@ void zeroOutputFrames(AudioBufferList& output, long firstFrame, long frameCount,
 void writeOutputs(const PassthroughSource& source, AudioBufferList& output, const OutputRouteTarget* targets,
                   int targetCount, double softwareMasterGain, const double* work, int offset, int n,
                   OutputPeaks& peaks, std::uint64_t& dither) noexcept TAVRIX_NONBLOCKING {
+    std::int32_t left = magnitudeBits(peaks.left), right = magnitudeBits(peaks.right);
     for (int j = 0; j < n; ++j) {
-        peaks.left = std::max(peaks.left, std::fabs(finiteOrZero(static_cast<float>(work[2 * j]))));
-        peaks.right = std::max(peaks.right, std::fabs(finiteOrZero(static_cast<float>(work[2 * j + 1]))));
+        left = std::max(left, magnitudeBits(finiteOrZero(static_cast<float>(work[2 * j]))));
+        right = std::max(right, magnitudeBits(finiteOrZero(static_cast<float>(work[2 * j + 1]))));
     }
+    peaks.left = fromMagnitudeBits(left);
+    peaks.right = fromMagnitudeBits(right);
     peaks.out = std::max({peaks.out, peaks.left, peaks.right});
 
     const auto count = static_cast<int>(output.numberBuffers);

@@ -135,4 +135,18 @@ inline void encodeZero(StreamSampleFormat format, unsigned char* p) noexcept TAV
 inline double finiteOrZero(double v) noexcept TAVRIX_NONBLOCKING { return std::isfinite(v) ? v : 0.0; }
 inline float finiteOrZero(float v) noexcept TAVRIX_NONBLOCKING { return std::isfinite(v) ? v : 0.0f; }
 
+/// A float's magnitude as bits, which order like the magnitudes themselves (a NaN's above
+/// infinity's): a peak taken as the integer maximum of these vectorises where a float maximum,
+/// which must pass over NaN, does not.
+inline std::int32_t magnitudeBits(float v) noexcept TAVRIX_NONBLOCKING {
+    std::int32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits & 0x7fffffff;
+}
+inline float fromMagnitudeBits(std::int32_t bits) noexcept TAVRIX_NONBLOCKING {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 } // namespace tavrix

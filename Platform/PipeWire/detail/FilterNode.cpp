@@ -30,6 +30,39 @@ void* addPort(pw_filter* filter, pw_direction direction, const std::string& name
     return pw_filter_add_port(filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0, props, nullptr, 0);
 }
 
+// PipeWire's ports are planar and the procedures' buffers interleaved. Stereo, nearly every
+// layout, gets a loop of its own that the compiler vectorises; a missing port reads as silence.
+void interleave(float* __restrict dst, const float* const* src, std::size_t ch, std::uint32_t n) noexcept
+    TAVRIX_NONBLOCKING {
+    if (ch == 2 && src[0] && src[1]) {
+        const float* __restrict left = src[0];
+        const float* __restrict right = src[1];
+        for (std::uint32_t f = 0; f < n; ++f) {
+            dst[2 * f] = left[f];
+            dst[2 * f + 1] = right[f];
+        }
+        return;
+    }
+    for (std::size_t c = 0; c < ch; ++c)
+        for (std::uint32_t f = 0; f < n; ++f) dst[f * ch + c] = src[c] ? src[c][f] : 0.0f;
+}
+
+void deinterleave(float* const* dst, const float* __restrict src, std::size_t ch, std::uint32_t n) noexcept
+    TAVRIX_NONBLOCKING {
+    if (ch == 2 && dst[0] && dst[1]) {
+        float* __restrict left = dst[0];
+        float* __restrict right = dst[1];
+        for (std::uint32_t f = 0; f < n; ++f) {
+            left[f] = src[2 * f];
+            right[f] = src[2 * f + 1];
+        }
+        return;
+    }
+    for (std::size_t c = 0; c < ch; ++c)
+        if (dst[c])
+            for (std::uint32_t f = 0; f < n; ++f) dst[c][f] = src[f * ch + c];
+}
+
 } // namespace
 
 FilterNode::FilterNode(ca::AudioObjectID device, Layout layout) : device_(device), layout_(std::move(layout)) {
@@ -217,12 +250,12 @@ void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
         const std::uint32_t n = std::min(chunk, frames - done);
         for (std::size_t t = 0; t < inData_.size(); ++t) {
             const std::size_t ch = layout_.taps[t].size();
-            float* dst = inData_[t].data();
+            const float* src[maxPorts] = {}; // create() refuses a layout of more ports
             for (std::size_t c = 0; c < ch; ++c) {
                 const std::size_t p = tapFirst_[t] + c;
-                const float* src = p < maxPorts ? in[p] : nullptr;
-                for (std::uint32_t f = 0; f < n; ++f) dst[f * ch + c] = src ? src[done + f] : 0.0f;
+                if (p < maxPorts && in[p]) src[c] = in[p] + done;
             }
+            interleave(inData_[t].data(), src, ch, n);
             inBuffers_[t].dataByteSize = std::uint32_t(n * ch * sizeof(float));
         }
         for (std::size_t s = 0; s < outData_.size(); ++s)
@@ -238,12 +271,16 @@ void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
         }
         for (std::size_t s = 0; s < outData_.size(); ++s) {
             const std::size_t ch = layout_.subs[s].size();
-            const float* src = outData_[s].data();
+            float* dst[maxPorts] = {};
             for (std::size_t c = 0; c < ch; ++c) {
                 const std::size_t p = subFirst_[s] + c;
-                float* dst = p < maxPorts ? out[p] : nullptr;
-                if (!dst) continue;
-                for (std::uint32_t f = 0; f < n; ++f) dst[done + f] = called ? src[f * ch + c] : 0.0f;
+                if (p < maxPorts && out[p]) dst[c] = out[p] + done;
+            }
+            if (called) {
+                deinterleave(dst, outData_[s].data(), ch, n);
+            } else {
+                for (std::size_t c = 0; c < ch; ++c)
+                    if (dst[c]) std::memset(dst[c], 0, n * sizeof(float));
             }
         }
         sampleTime_ += n;

@@ -143,6 +143,23 @@ TEST(OutputWriter, aNonFiniteValueBecomesZeroInItsOwnChannelAndFrameOnly) {
               (std::vector<std::int32_t>{half, quarter, 0, quarter, half, 0, half, quarter}));
 }
 
+// A Double too large for a Float is as unplayable as an infinity; the meters already count it 0.
+TEST(OutputWriter, aFloatPairWritesNonFiniteAndOutOfRangeValuesAsZeroAndPeaksWhatItWrote) {
+    BufferSet out({{2, 4, 4}});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> work{0.5, -0.25, nan, -0.75, 1e300, -INFINITY, -0.125, 0.0};
+    std::uint64_t dither = DSPProcessor::ditherSeed;
+    OutputPeaks peaks;
+    const OutputRouteTarget target = interleaved(StreamSampleFormat::float32);
+    const PassthroughSource source{nullptr, 0, StreamSampleFormat::float32, 4};
+    writeOutputs(source, *out.list(), &target, 1, 1, work.data(), 0, 4, peaks, dither);
+    const float* s = out.floats(0);
+    EXPECT_EQ(std::vector<float>(s, s + 8), (std::vector<float>{0.5f, -0.25f, 0, -0.75f, 0, 0, -0.125f, 0}));
+    EXPECT_EQ(peaks.left, 0.5f);
+    EXPECT_EQ(peaks.right, 0.75f);
+    EXPECT_EQ(peaks.out, 0.75f);
+}
+
 struct MappingCase {
     int channels;
     OutputRouteTarget target;
