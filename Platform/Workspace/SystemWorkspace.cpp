@@ -592,9 +592,9 @@ void SystemWorkspace::compareProcessTable() {
     // pid, so a task count that stays too tells that none ended (a zombie still counts, as it is
     // listed) and that none whose pid came just before the listing, too early to be listed, has
     // come since; elsewhere tasks outside the namespace move the count, and the applications'
-    // folders are looked up. Another process's end
-    // is told to nobody, and its entry cannot be taken for a new process's while no pid is handed
-    // out: the listing that a new pid brings, or the next one due, drops it and its description.
+    // folders are looked up. Another process's end is told to nobody, and its entry cannot be
+    // taken for a new process's while no pid is handed out: the listing that a new pid brings, or
+    // the next one due, drops it and its description.
     const std::optional<TaskCounts> counts = taskCounts();
     if (counts && listedCounts_ && counts->lastPID == listedCounts_->lastPID && restated.empty() &&
         !restatedAll && ticksSinceListing_ + 1 < listingEvery &&
