@@ -78,6 +78,26 @@ bool anyAbove(const double* samples, int count, double level) noexcept TAVRIX_NO
     return largestMagnitude(samples, count) > level;
 }
 
+// suf[j] = max(seg[j], suf[j + 1]) for j < W, under suf[W] = 0: a scan down each quarter of the
+// segment, the four in step, then each quarter joined with the one after it. One scan down the
+// whole segment would wait on every max; as peaks are never negative and max is exact, both
+// give the same values.
+void suffixMaxima(const double* seg, double* suf, int W) noexcept TAVRIX_NONBLOCKING {
+    const int q = W / 4;
+    const int b1 = q, b2 = 2 * q, b3 = 3 * q;
+    for (int j = W - 1; j >= b3 + q; --j) suf[j] = std::max(seg[j], suf[j + 1]);
+    double m0 = 0, m1 = 0, m2 = 0, m3 = suf[b3 + q];
+    for (int i = q - 1; i >= 0; --i) {
+        suf[i] = m0 = std::max(seg[i], m0);
+        suf[b1 + i] = m1 = std::max(seg[b1 + i], m1);
+        suf[b2 + i] = m2 = std::max(seg[b2 + i], m2);
+        suf[b3 + i] = m3 = std::max(seg[b3 + i], m3);
+    }
+    for (int i = 0; i < q; ++i) suf[b2 + i] = std::max(suf[b2 + i], suf[b3]);
+    for (int i = 0; i < q; ++i) suf[b1 + i] = std::max(suf[b1 + i], suf[b2]);
+    for (int i = 0; i < q; ++i) suf[i] = std::max(suf[i], suf[b1]);
+}
+
 // Bends the samples above level only. Which samples those are is random in a loud signal, so a
 // branch per sample mispredicts; the list of their indices is built without one.
 template <class Bend>
@@ -245,7 +265,7 @@ void LookaheadLimiter::windowMax(const double* p, double* P, int frameCount) noe
     double prefix = prefixMax;
     for (int n = 0; n < frameCount;) {
         if (pos == W) {
-            for (int j = W - 1; j >= 0; --j) suf[j] = std::max(seg[j], suf[j + 1]);
+            suffixMaxima(seg, suf, W);
             pos = 0;
             prefix = 0;
         }

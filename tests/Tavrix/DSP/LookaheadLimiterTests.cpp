@@ -148,6 +148,27 @@ TEST(LookaheadLimiter, AFullScaleImpulseInSilenceLeavesLFramesLaterAtTheThreshol
     EXPECT_FALSE(r.clip); // below the knee
 }
 
+TEST(LookaheadLimiter, AnImpulseAtAnyPlaceInTheWindowsSegmentsLeavesAtTheThreshold) {
+    // The window's maximum is built from segments of L + 1 frames; an impulse at every offset in
+    // two of them must stay in the window until it leaves the delay, and no longer: the gains
+    // around it (on the right channel, which carries no impulse) are the same wherever it falls.
+    auto probe = std::make_unique<LookaheadLimiter>();
+    const int L = probe->lookaheadSamples;
+    const auto gainsAround = [&](int at) {
+        std::vector<double> in = constant(2048, 0.01);
+        in[2 * at] = 1.25;
+        const LimitedBlock r = limitBlock(*std::make_unique<LookaheadLimiter>(), in);
+        EXPECT_NEAR(r.out[2 * (at + L)], other.threshold, 1e-12) << at;
+        std::vector<double> around;
+        for (int f = at - 1; f < at + 3 * L; ++f) around.push_back(r.out[2 * f + 1]);
+        return around;
+    };
+    const std::vector<double> first = gainsAround(700);
+    ASSERT_EQ(first.front(), 0.01);
+    ASSERT_LT(first[static_cast<std::size_t>(L)], 0.01);
+    for (int at = 701; at < 700 + 2 * (L + 1); ++at) ASSERT_EQ(firstDifferentFrame(gainsAround(at), first), -1) << at;
+}
+
 TEST(LookaheadLimiter, TheReductionRampsInBeforeThePeakAndReleasesFastThenSlow) {
     // A quiet tone shows the gain; the right channel carries no peak, so what it loses is the
     // stereo-linked gain alone.
