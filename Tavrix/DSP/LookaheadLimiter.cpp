@@ -209,6 +209,7 @@ void LookaheadLimiter::reset() noexcept TAVRIX_NONBLOCKING {
     delayWritePos = 0;
     segmentPos = 0;
     prefixMax = 0;
+    segmentHasPeaks = false;
     sampleCounter = 0;
     tpH1 = tpH2 = tpH3 = tpH4 = tpH5 = StereoFrame{};
     gainState = GainState{};
@@ -265,12 +266,18 @@ void LookaheadLimiter::windowMax(const double* p, double* P, int frameCount) noe
     double prefix = prefixMax;
     for (int n = 0; n < frameCount;) {
         if (pos == W) {
-            suffixMaxima(seg, suf, W);
+            if (segmentHasPeaks) {
+                suffixMaxima(seg, suf, W);
+            } else {
+                std::fill(suf, suf + W, 0.0);
+            }
+            segmentHasPeaks = false;
             pos = 0;
             prefix = 0;
         }
         const int run = std::min(frameCount - n, W - pos);
         if (p) {
+            segmentHasPeaks = true;
             for (int r = 0; r < run; ++r) {
                 seg[pos + r] = p[n + r];
                 prefix = std::max(prefix, p[n + r]);
@@ -318,6 +325,7 @@ void LookaheadLimiter::restoreZeroedPeaks(double threshold) noexcept TAVRIX_NONB
         prefix = std::max(prefix, seg[q]);
     }
     prefixMax = prefix;
+    segmentHasPeaks = true;
     // The previous segment's entries after pos are still in seg, and the window still reads
     // their suffix maxima.
     for (int q = W - 1; q > pos; --q) {

@@ -49,6 +49,8 @@ struct LookaheadLimiter {
     std::vector<double> segmentPeaks;
     int segmentPos = 0;
     double prefixMax = 0;
+    // Whether the current segment may hold a peak above 0 (false: its suffix maxima are all 0).
+    bool segmentHasPeaks = false;
     std::vector<double> suffixMax;
     std::vector<double> s1Ring;
     std::vector<double> s2Ring;
