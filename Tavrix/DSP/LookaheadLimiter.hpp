@@ -54,10 +54,11 @@ struct LookaheadLimiter {
     std::vector<double> suffixMax;
     std::vector<double> s1Ring;
     std::vector<double> s2Ring;
-    // A block whose peaks all lie at or below the threshold may store them as 0, which no window
-    // with a peak above it can tell apart. Until a lower threshold comes, when they are computed
-    // again from the delay ring: the largest threshold they were stored under (0 for none) and
-    // the first such frame. The ring lacks the history of the frames after a no-delay frame.
+    // A block whose peaks all lie at or below the threshold stores them as 0: at that threshold
+    // no window can tell them apart. A lower threshold has them computed again from the delay
+    // ring: the largest threshold they were stored under (0 for none), and the first such frame.
+    // A no-delay frame moves the midpoint history on without the ring; historyOffRing counts the
+    // frames until the ring holds it again, and no block is stored as 0 before.
     double zeroedPeakLevel = 0;
     std::uint64_t zeroedPeaksFrom = 0;
     int historyOffRing = 0;
