@@ -179,6 +179,25 @@ BENCHMARK(BM_LimiterLoudSine)->RangeMultiplier(8)->Range(64, 4096);
 BENCHMARK(BM_LimiterNoise)->RangeMultiplier(8)->Range(64, 4096);
 BENCHMARK(BM_LimiterDelayOnlyQuietNoise)->RangeMultiplier(8)->Range(64, 4096);
 
+// Both delay modes over one render quantum: quiet noise that never nears the threshold, a sine
+// whose peaks sit between the threshold and the soft clip, and noise that clips.
+enum class LimiterSignal { quiet, aboveThreshold, clipping };
+
+void BM_LimiterQuantum(benchmark::State& state, bool delayOnly, LimiterSignal signal) {
+    constexpr int frames = 1024;
+    switch (signal) {
+    case LimiterSignal::quiet: runLimiter(state, noiseSignal(frames, 0.5), delayOnly); break;
+    case LimiterSignal::aboveThreshold: runLimiter(state, sineSignal(frames, 0.98, 997), delayOnly); break;
+    case LimiterSignal::clipping: runLimiter(state, noiseSignal(frames, 1.2), delayOnly); break;
+    }
+}
+BENCHMARK_CAPTURE(BM_LimiterQuantum, delayOnly_quiet, true, LimiterSignal::quiet);
+BENCHMARK_CAPTURE(BM_LimiterQuantum, delayOnly_aboveThreshold, true, LimiterSignal::aboveThreshold);
+BENCHMARK_CAPTURE(BM_LimiterQuantum, delayOnly_clipping, true, LimiterSignal::clipping);
+BENCHMARK_CAPTURE(BM_LimiterQuantum, block_quiet, false, LimiterSignal::quiet);
+BENCHMARK_CAPTURE(BM_LimiterQuantum, block_aboveThreshold, false, LimiterSignal::aboveThreshold);
+BENCHMARK_CAPTURE(BM_LimiterQuantum, block_clipping, false, LimiterSignal::clipping);
+
 void runBass(benchmark::State& state, const std::vector<double>& source) {
     const int frames = static_cast<int>(source.size() / 2);
     auto bass = std::make_unique<PsychoacousticBassProcessor>();

@@ -1,5 +1,7 @@
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
 
+#include "Tavrix/DSP/F64x2.hpp"
+
 #include <algorithm>
 #include <numeric>
 
@@ -19,6 +21,10 @@ inline double midpoint(double x, double h1, double h2, double h3, double h4, dou
     return 0.6035533905932738 * (h2 + h3) - 0.1240800858899107 * (h1 + h4) + 0.0205266952966369 * (x + h5);
 }
 
+// The midpoint's magnitude is at most 2 x (0.6035... + 0.1240... + 0.0205...) = 1.49632... times the
+// largest of its six samples; 1.5 leaves room for the rounding of its eight operations.
+constexpr double midpointBound = 1.5;
+
 inline bool isFiniteFrame(StereoFrame x) noexcept { return std::isfinite(x.left) && std::isfinite(x.right); }
 
 // A sample's peak: the larger of its magnitude and that of the midpoint before it. Only the
@@ -28,24 +34,82 @@ inline double channelPeak(double x, double h1, double h2, double h3, double h4, 
     return std::max(std::fabs(x), std::fabs(midpoint(x, h1, h2, h3, h4, h5)));
 }
 
+// The ring copies as at most two contiguous runs, the second from the ring's start.
 void copyToRing(StereoFrame* ring, int at, const double* frames, int count) noexcept TAVRIX_NONBLOCKING {
-    for (int n = 0; n < count; ++n) ring[(at + n) & LookaheadLimiter::ringMask] = {frames[2 * n], frames[2 * n + 1]};
+    const int first = std::min(count, LookaheadLimiter::ringSize - at);
+    for (int n = 0; n < first; ++n)
+        ring[at + n] = {frames[2 * n], frames[2 * n + 1]};
+    for (int n = first; n < count; ++n)
+        ring[n - first] = {frames[2 * n], frames[2 * n + 1]};
 }
 
 void copyFromRing(const StereoFrame* ring, int at, double* frames, int count) noexcept TAVRIX_NONBLOCKING {
-    for (int n = 0; n < count; ++n) {
-        const StereoFrame f = ring[(at + n) & LookaheadLimiter::ringMask];
-        frames[2 * n] = f.left;
-        frames[2 * n + 1] = f.right;
+    const int first = std::min(count, LookaheadLimiter::ringSize - at);
+    for (int n = 0; n < first; ++n) {
+        frames[2 * n] = ring[at + n].left;
+        frames[2 * n + 1] = ring[at + n].right;
     }
+    for (int n = first; n < count; ++n) {
+        frames[2 * n] = ring[n - first].left;
+        frames[2 * n + 1] = ring[n - first].right;
+    }
+}
+
+// The largest magnitude, passing over NaN. Eight running maxima in vector lanes instead of one
+// chain that waits on each max; max is exact, so the grouping changes nothing.
+double largestMagnitude(const double* samples, int count) noexcept TAVRIX_NONBLOCKING {
+    F64x2 lanes[4] = {F64x2::splat(0), F64x2::splat(0), F64x2::splat(0), F64x2::splat(0)};
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = max(lanes[k], fabs(F64x2::load(samples + j + 2 * k)));
+    }
+    double peak = 0;
+    for (const F64x2 m : lanes)
+        peak = std::max({peak, m.lane0(), m.lane1()});
+    for (; j < count; ++j)
+        peak = std::max(peak, std::fabs(samples[j]));
+    return peak;
 }
 
 // Whether the knee or the clip at level could change any sample: one max chain is cheaper
 // than their branch per sample. max passes over a NaN sample, which neither of them changes.
 bool anyAbove(const double* samples, int count, double level) noexcept TAVRIX_NONBLOCKING {
-    double peak = 0;
-    for (int j = 0; j < count; ++j) peak = std::max(peak, std::fabs(samples[j]));
-    return peak > level;
+    return largestMagnitude(samples, count) > level;
+}
+
+// suf[j] = max(seg[j], suf[j + 1]) for j < W, under suf[W] = 0: a scan down each quarter of the
+// segment, the four in step, then each quarter joined with the one after it. One scan down the
+// whole segment would wait on every max; as peaks are never negative and max is exact, both
+// give the same values.
+void suffixMaxima(const double* seg, double* suf, int W) noexcept TAVRIX_NONBLOCKING {
+    const int q = W / 4;
+    const int b1 = q, b2 = 2 * q, b3 = 3 * q;
+    for (int j = W - 1; j >= b3 + q; --j) suf[j] = std::max(seg[j], suf[j + 1]);
+    double m0 = 0, m1 = 0, m2 = 0, m3 = suf[b3 + q];
+    for (int i = q - 1; i >= 0; --i) {
+        suf[i] = m0 = std::max(seg[i], m0);
+        suf[b1 + i] = m1 = std::max(seg[b1 + i], m1);
+        suf[b2 + i] = m2 = std::max(seg[b2 + i], m2);
+        suf[b3 + i] = m3 = std::max(seg[b3 + i], m3);
+    }
+    for (int i = 0; i < q; ++i) suf[b2 + i] = std::max(suf[b2 + i], suf[b3]);
+    for (int i = 0; i < q; ++i) suf[b1 + i] = std::max(suf[b1 + i], suf[b2]);
+    for (int i = 0; i < q; ++i) suf[i] = std::max(suf[i], suf[b1]);
+}
+
+// Bends the samples above level only. Which samples those are is random in a loud signal, so a
+// branch per sample mispredicts; the list of their indices is built without one.
+template <class Bend>
+void bendAbove(double* samples, int count, double level, Bend bend) noexcept TAVRIX_NONBLOCKING {
+    int above[2 * detectFrames];
+    int found = 0;
+    for (int j = 0; j < count; ++j) {
+        above[found] = j;
+        found += std::fabs(samples[j]) > level ? 1 : 0;
+    }
+    for (int k = 0; k < found; ++k)
+        samples[above[k]] = bend(samples[above[k]]);
 }
 
 inline double envelopeGain(const LookaheadLimiter& lim, LookaheadLimiter::GainState& s, double target) noexcept
@@ -145,6 +209,7 @@ void LookaheadLimiter::reset() noexcept TAVRIX_NONBLOCKING {
     delayWritePos = 0;
     segmentPos = 0;
     prefixMax = 0;
+    segmentHasPeaks = false;
     sampleCounter = 0;
     tpH1 = tpH2 = tpH3 = tpH4 = tpH5 = StereoFrame{};
     gainState = GainState{};
@@ -152,10 +217,13 @@ void LookaheadLimiter::reset() noexcept TAVRIX_NONBLOCKING {
     gainState.s2Sum = m2Len;
     // Starts bypassed: no smoothing until a reduction happens.
     gainState.unityRunCount = ringSize;
+    zeroedPeakLevel = 0;
+    zeroedPeaksFrom = 0;
+    historyOffRing = 0;
 }
 
-void LookaheadLimiter::inputPeaks(const double* in, int frameCount, double* x, double* p) noexcept
-    TAVRIX_NONBLOCKING {
+bool LookaheadLimiter::inputPeaks(const double* in, int frameCount, double threshold, double* x,
+                                  double* p) noexcept TAVRIX_NONBLOCKING {
     const StereoFrame history[historyFrames] = {tpH5, tpH4, tpH3, tpH2, tpH1};
     for (int h = 0; h < historyFrames; ++h) {
         x[2 * h] = history[h].left;
@@ -163,21 +231,28 @@ void LookaheadLimiter::inputPeaks(const double* in, int frameCount, double* x, d
     }
     double* xn = x + 2 * historyFrames;
     for (int n = 0; n < frameCount; ++n) {
-        const bool finite = isFiniteFrame({in[2 * n], in[2 * n + 1]});
-        xn[2 * n] = finite ? in[2 * n] : 0.0;
-        xn[2 * n + 1] = finite ? in[2 * n + 1] : 0.0;
+        const double l = in[2 * n], r = in[2 * n + 1];
+        // v - v is 0 for a finite v and NaN otherwise: one compare for the frame, no branch.
+        const bool finite = (l - l) + (r - r) == 0;
+        xn[2 * n] = finite ? l : 0.0;
+        xn[2 * n + 1] = finite ? r : 0.0;
     }
-    // Both channels as one row: a sample's history is 2, 4, ... 10 samples back.
-    double peaks[2 * detectFrames];
-    for (int j = 0; j < 2 * frameCount; ++j)
-        peaks[j] = channelPeak(xn[j], xn[j - 2], xn[j - 4], xn[j - 6], xn[j - 8], xn[j - 10]);
-    for (int n = 0; n < frameCount; ++n) p[n] = std::max(peaks[2 * n], peaks[2 * n + 1]);
     const double* last = xn + 2 * (frameCount - historyFrames);
     tpH5 = {last[0], last[1]};
     tpH4 = {last[2], last[3]};
     tpH3 = {last[4], last[5]};
     tpH2 = {last[6], last[7]};
     tpH1 = {last[8], last[9]};
+
+    if (largestMagnitude(x, 2 * (historyFrames + frameCount)) * midpointBound <= threshold) return true;
+
+    // Both channels as one row: a sample's history is 2, 4, ... 10 samples back.
+    double peaks[2 * detectFrames];
+    for (int j = 0; j < 2 * frameCount; ++j)
+        peaks[j] = channelPeak(xn[j], xn[j - 2], xn[j - 4], xn[j - 6], xn[j - 8], xn[j - 10]);
+    for (int n = 0; n < frameCount; ++n)
+        p[n] = std::max(peaks[2 * n], peaks[2 * n + 1]);
+    return false;
 }
 
 void LookaheadLimiter::windowMax(const double* p, double* P, int frameCount) noexcept TAVRIX_NONBLOCKING {
@@ -189,19 +264,76 @@ void LookaheadLimiter::windowMax(const double* p, double* P, int frameCount) noe
     double* suf = suffixMax.data();
     int pos = segmentPos;
     double prefix = prefixMax;
-    for (int n = 0; n < frameCount; ++n) {
+    for (int n = 0; n < frameCount;) {
         if (pos == W) {
-            for (int j = W - 1; j >= 0; --j) suf[j] = std::max(seg[j], suf[j + 1]);
+            if (segmentHasPeaks) {
+                suffixMaxima(seg, suf, W);
+            } else {
+                std::fill(suf, suf + W, 0.0);
+            }
+            segmentHasPeaks = false;
             pos = 0;
             prefix = 0;
         }
-        seg[pos] = p[n];
-        prefix = std::max(prefix, p[n]);
-        P[n] = std::max(suf[pos + 1], prefix);
-        ++pos;
+        const int run = std::min(frameCount - n, W - pos);
+        if (p) {
+            segmentHasPeaks = true;
+            for (int r = 0; r < run; ++r) {
+                seg[pos + r] = p[n + r];
+                prefix = std::max(prefix, p[n + r]);
+                P[n + r] = std::max(suf[pos + r + 1], prefix);
+            }
+        } else {
+            // Peaks are never negative, so a 0 leaves the prefix as it is.
+            for (int r = 0; r < run; ++r) {
+                seg[pos + r] = 0;
+                P[n + r] = std::max(suf[pos + r + 1], prefix);
+            }
+        }
+        pos += run;
+        n += run;
     }
     segmentPos = pos;
     prefixMax = prefix;
+}
+
+void LookaheadLimiter::restoreZeroedPeaks(double threshold) noexcept TAVRIX_NONBLOCKING {
+    if (!(threshold < zeroedPeakLevel)) return;
+    // The window's entries, as inputPeaks computed them from the ring's frames (sanitised, and
+    // each with the five before it); from the first zeroed frame on, the ring holds their history.
+    const StereoFrame* ring = delayBuf.data();
+    const auto peakBack = [&](int k) {
+        const int at = delayWritePos - k;
+        const auto f = [&](int d) { return ring[(at - d) & ringMask]; };
+        const StereoFrame x = f(0), h1 = f(1), h2 = f(2), h3 = f(3), h4 = f(4), h5 = f(5);
+        return std::max(channelPeak(x.left, h1.left, h2.left, h3.left, h4.left, h5.left),
+                        channelPeak(x.right, h1.right, h2.right, h3.right, h4.right, h5.right));
+    };
+    const int W = lookaheadSamples + 1;
+    const int pos = segmentPos;
+    double* seg = segmentPeaks.data();
+    double* suf = suffixMax.data();
+    // Only frames after the first zeroed one are recomputed; k counts frames back from the last.
+    const auto zeroed = [&](int k) {
+        const auto back = static_cast<std::uint64_t>(k);
+        return back <= sampleCounter && sampleCounter - back >= zeroedPeaksFrom;
+    };
+    double prefix = 0;
+    for (int q = 0; q < pos; ++q) {
+        const int k = pos - q;
+        if (zeroed(k)) seg[q] = peakBack(k);
+        prefix = std::max(prefix, seg[q]);
+    }
+    prefixMax = prefix;
+    segmentHasPeaks = true;
+    // The previous segment's entries after pos are still in seg, and the window still reads
+    // their suffix maxima.
+    for (int q = W - 1; q > pos; --q) {
+        const int k = pos + W - q;
+        if (zeroed(k)) seg[q] = peakBack(k);
+        suf[q] = std::max(seg[q], suf[q + 1]);
+    }
+    zeroedPeakLevel = 0;
 }
 
 int LookaheadLimiter::maxDetectFrames() const noexcept TAVRIX_NONBLOCKING {
@@ -214,8 +346,16 @@ bool LookaheadLimiter::detect(double* frames, int frameCount, double threshold, 
     double x[2 * (historyFrames + detectFrames)];
     double p[detectFrames];
     double P[detectFrames];
-    inputPeaks(frames, frameCount, x, p);
-    windowMax(p, P, frameCount);
+    restoreZeroedPeaks(threshold);
+    // Below the threshold a peak only matters as not being above it (see zeroedPeakLevel); the
+    // shortcut waits until the ring holds the frames' history again.
+    const bool quiet = inputPeaks(frames, frameCount, historyOffRing == 0 ? threshold : -1.0, x, p);
+    if (quiet) {
+        if (zeroedPeakLevel == 0) zeroedPeaksFrom = sampleCounter;
+        zeroedPeakLevel = std::max(zeroedPeakLevel, threshold);
+    }
+    historyOffRing = std::max(historyOffRing - frameCount, 0);
+    windowMax(quiet ? nullptr : p, P, frameCount);
 
     // Writing the block before reading it back gives the frames less than L old their new value.
     StereoFrame* ring = delayBuf.data();
@@ -231,6 +371,8 @@ bool LookaheadLimiter::detect(double* frames, int frameCount, double threshold, 
             // At rest a frame at or below the threshold leaves everything at unity and only
             // counts the slow hold down.
             const int start = n;
+            // P is never negative (nor NaN), so its magnitude is itself.
+            if (!anyAbove(P + n, frameCount - n, threshold)) n = frameCount;
             while (n < frameCount && !(P[n] > threshold)) ++n;
             if (s.slowHoldRemaining > 0) s.slowHoldRemaining = std::max(s.slowHoldRemaining - (n - start), 0);
             if (start == 0 && n == frameCount) {
@@ -278,7 +420,8 @@ void LookaheadLimiter::processBlock(double* buffer, int frameCount, double& minG
         // A frame leaves the delay line while its peak is still in the window, so at unity no
         // delayed sample exceeds the threshold, and a knee at or above it has nothing to do.
         if (!(unity && threshold <= kneeStart) && anyAbove(frames, 2 * k, kneeStart)) {
-            for (int j = 0; j < 2 * k; ++j) frames[j] = softKnee(frames[j], kneeStart, ceiling, clip);
+            bendAbove(frames, 2 * k, kneeStart,
+                      [&](double y) { return softKnee(y, kneeStart, ceiling, clip); });
         }
         done += k;
     }
@@ -293,7 +436,7 @@ void LookaheadLimiter::processDelayOnly(double* buffer, int frameCount, bool& cl
         const bool unity = detect(frames, k, threshold, gains);
         // At unity no delayed sample exceeds the threshold (see processBlock).
         if (!(unity && threshold <= 0.99) && anyAbove(frames, 2 * k, 0.99)) {
-            for (int j = 0; j < 2 * k; ++j) frames[j] = softClip(frames[j], clip);
+            bendAbove(frames, 2 * k, 0.99, [&](double y) { return softClip(y, clip); });
         }
         done += k;
     }
@@ -313,6 +456,8 @@ double LookaheadLimiter::interSamplePeakStep(StereoFrame x) noexcept TAVRIX_NONB
 LookaheadLimiter::DetectorOutput LookaheadLimiter::detectorStep(StereoFrame x, double threshold) noexcept
     TAVRIX_NONBLOCKING {
     if (!isFiniteFrame(x)) x = StereoFrame{};
+    restoreZeroedPeaks(threshold);
+    historyOffRing = std::max(historyOffRing - 1, 0);
     const StereoFrame delayed = delayBuf[(delayWritePos - lookaheadSamples) & ringMask];
     delayBuf[delayWritePos] = x;
     delayWritePos = (delayWritePos + 1) & ringMask;
@@ -335,6 +480,10 @@ StereoFrame LookaheadLimiter::processSampleNoDelay(StereoFrame x, double mix, do
                                                    double threshold, double kneeStart, double ceiling) noexcept
     TAVRIX_NONBLOCKING {
     if (!isFiniteFrame(x)) x = StereoFrame{};
+    // The history moves on without the ring: the zeroed peaks are restored while it still
+    // matches, and the shortcut waits for the ring to hold five frames again.
+    restoreZeroedPeaks(0);
+    historyOffRing = historyFrames;
     const double p = interSamplePeakStep(x);
     const double target = p > threshold ? threshold / p : 1.0;
     const double g = envelopeGain(*this, gainState, target);

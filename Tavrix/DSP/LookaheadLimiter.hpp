@@ -49,9 +49,19 @@ struct LookaheadLimiter {
     std::vector<double> segmentPeaks;
     int segmentPos = 0;
     double prefixMax = 0;
+    // Whether the current segment may hold a peak above 0 (false: its suffix maxima are all 0).
+    bool segmentHasPeaks = false;
     std::vector<double> suffixMax;
     std::vector<double> s1Ring;
     std::vector<double> s2Ring;
+    // A block whose peaks all lie at or below the threshold stores them as 0: at that threshold
+    // no window can tell them apart. A lower threshold has them computed again from the delay
+    // ring: the largest threshold they were stored under (0 for none), and the first such frame.
+    // A no-delay frame moves the midpoint history on without the ring; historyOffRing counts the
+    // frames until the ring holds it again, and no block is stored as 0 before.
+    double zeroedPeakLevel = 0;
+    std::uint64_t zeroedPeaksFrom = 0;
+    int historyOffRing = 0;
     int delayWritePos = 0;
     int lookaheadSamples = 86;
     double configuredSampleRate = 0;
@@ -121,10 +131,15 @@ private:
     };
 
     /// Sanitises frameCount input frames into x (after the five frames of midpoint history)
-    /// and stores each frame's peak, inter-sample estimate included, in p.
-    void inputPeaks(const double* in, int frameCount, double* x, double* p) noexcept TAVRIX_NONBLOCKING;
-    /// P of each frame: the largest peak over it and the L frames before it.
+    /// and stores each frame's peak, inter-sample estimate included, in p; returns true instead
+    /// when no peak can exceed threshold, leaving p unwritten.
+    bool inputPeaks(const double* in, int frameCount, double threshold, double* x,
+                    double* p) noexcept TAVRIX_NONBLOCKING;
+    /// P of each frame: the largest peak over it and the L frames before it; p null for peaks of 0.
     void windowMax(const double* p, double* P, int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// Before a detection at threshold: gives the window back the exact peaks of the frames stored as 0
+    /// when threshold is below the level they were stored under.
+    void restoreZeroedPeaks(double threshold) noexcept TAVRIX_NONBLOCKING;
     /// The detector for at most maxDetectFrames() frames: replaces them by the delayed frames
     /// and stores the gain for each; true instead when every gain is unity.
     bool detect(double* frames, int frameCount, double threshold, double* gains) noexcept TAVRIX_NONBLOCKING;

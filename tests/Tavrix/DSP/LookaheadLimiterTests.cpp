@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -145,6 +146,27 @@ TEST(LookaheadLimiter, AFullScaleImpulseInSilenceLeavesLFramesLaterAtTheThreshol
     }
     EXPECT_NEAR(r.minGain, 0.966, 1e-12);
     EXPECT_FALSE(r.clip); // below the knee
+}
+
+TEST(LookaheadLimiter, AnImpulseAtAnyPlaceInTheWindowsSegmentsLeavesAtTheThreshold) {
+    // The window's maximum is built from segments of L + 1 frames; an impulse at every offset in
+    // two of them must stay in the window until it leaves the delay, and no longer: the gains
+    // around it (on the right channel, which carries no impulse) are the same wherever it falls.
+    auto probe = std::make_unique<LookaheadLimiter>();
+    const int L = probe->lookaheadSamples;
+    const auto gainsAround = [&](int at) {
+        std::vector<double> in = constant(2048, 0.01);
+        in[2 * at] = 1.25;
+        const LimitedBlock r = limitBlock(*std::make_unique<LookaheadLimiter>(), in);
+        EXPECT_NEAR(r.out[2 * (at + L)], other.threshold, 1e-12) << at;
+        std::vector<double> around;
+        for (int f = at - 1; f < at + 3 * L; ++f) around.push_back(r.out[2 * f + 1]);
+        return around;
+    };
+    const std::vector<double> first = gainsAround(700);
+    ASSERT_EQ(first.front(), 0.01);
+    ASSERT_LT(first[static_cast<std::size_t>(L)], 0.01);
+    for (int at = 701; at < 700 + 2 * (L + 1); ++at) ASSERT_EQ(firstDifferentFrame(gainsAround(at), first), -1) << at;
 }
 
 TEST(LookaheadLimiter, TheReductionRampsInBeforeThePeakAndReleasesFastThenSlow) {
@@ -455,3 +477,195 @@ TEST(LookaheadLimiter, TheSmootherSumsAreExactEvery4096FramesOverALongReduction)
 }
 
 } // namespace
+
+namespace {
+
+// The block modes against the frame-by-frame mode, which computes every peak: scripts of steps,
+// each a run of frames of one sound through one mode at one set of levels, repeated for a few
+// seconds. The sounds sit where the block modes take their shortcuts: far below the threshold,
+// at the bound of the inter-sample estimate, just above it, and loud frames right after quiet ones.
+enum class Mode { block, delayOnly, noDelay };
+enum class Sound { silence, quiet, signs, loose, spike, loud, nonFinite, quarterTone };
+
+struct Step {
+    Mode mode;
+    int frames;
+    Sound sound;
+    LookaheadLimiter::Levels levels;
+};
+
+constexpr LookaheadLimiter::Levels bt = LookaheadLimiter::bluetoothLevels;
+constexpr LookaheadLimiter::Levels lowKnee{other.threshold, 0.8, other.ceiling};
+
+void appendSound(std::vector<double>& x, Sound sound, int frames, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> noise(-1, 1);
+    const int spikeAt = static_cast<int>(rng() % static_cast<std::uint64_t>(frames));
+    for (int f = 0; f < frames; ++f) {
+        double l = 0, r = 0;
+        switch (sound) {
+        case Sound::silence:
+            break;
+        case Sound::quiet:
+            l = 0.3 * noise(rng), r = 0.3 * noise(rng);
+            break;
+        // Random signs at 0.64: within the bound at the usual threshold, while every 64th
+        // midpoint or so reaches 0.9576, above the Bluetooth one.
+        case Sound::signs:
+            l = rng() % 2 ? 0.64 : -0.64, r = rng() % 2 ? 0.64 : -0.64;
+            break;
+        case Sound::loose:
+            l = 0.66 * noise(rng), r = 0.66 * noise(rng);
+            break;
+        case Sound::spike:
+            l = f == spikeAt ? 1.3 : 0.3 * noise(rng), r = 0.2 * noise(rng);
+            break;
+        case Sound::loud:
+            l = 1.4 * std::sin(0.05 * f), r = -1.1 * std::sin(0.05 * f);
+            break;
+        case Sound::nonFinite:
+            l = f == spikeAt ? kNaN : 0.3 * noise(rng);
+            r = f == frames - 1 - spikeAt ? std::numeric_limits<double>::infinity() : 0.3 * noise(rng);
+            break;
+        // Samples of 0.71 whose peaks between them reach 1.
+        case Sound::quarterTone:
+            l = std::sin(std::numbers::pi * (f / 2.0 + 0.25)), r = -l;
+            break;
+        }
+        x.push_back(l);
+        x.push_back(r);
+    }
+}
+
+struct ScriptRun {
+    std::vector<double> out;
+    std::vector<double> minGains; // per step
+    bool clip = false;
+    LookaheadLimiter::GainState state;
+};
+
+// Runs the script with the block modes, or with perFrame the frame-by-frame one.
+ScriptRun runScript(const std::vector<Step>& script, const std::vector<double>& in, bool perFrame) {
+    auto lim = std::make_unique<LookaheadLimiter>();
+    ScriptRun run;
+    run.out = in;
+    int done = 0;
+    for (std::size_t k = 0; done < static_cast<int>(in.size() / 2); ++k) {
+        const Step& step = script[k % script.size()];
+        const LookaheadLimiter::Levels lv = step.levels;
+        double* b = run.out.data() + 2 * done;
+        double minGain = 1;
+        if (step.mode == Mode::block && !perFrame) {
+            lim->processBlock(b, step.frames, minGain, run.clip, lv.threshold, lv.kneeStart, lv.ceiling);
+        } else if (step.mode == Mode::delayOnly && !perFrame) {
+            lim->processDelayOnly(b, step.frames, run.clip, lv.threshold);
+        } else {
+            for (int f = 0; f < step.frames; ++f) {
+                const StereoFrame x{b[2 * f], b[2 * f + 1]};
+                const StereoFrame y =
+                    step.mode == Mode::noDelay
+                        ? lim->processSampleNoDelay(x, 1.0, minGain, run.clip, lv.threshold, lv.kneeStart,
+                                                    lv.ceiling)
+                        : lim->processSampleBlended(x, step.mode == Mode::block ? 1.0 : 0.0, minGain,
+                                                    run.clip, lv.threshold, lv.kneeStart, lv.ceiling);
+                b[2 * f] = y.left;
+                b[2 * f + 1] = y.right;
+            }
+        }
+        run.minGains.push_back(minGain);
+        done += step.frames;
+    }
+    run.state = lim->gainState;
+    return run;
+}
+
+} // namespace
+
+TEST(LookaheadLimiter, TheBlockModesMatchTheFrameByFrameModeBitForBit) {
+    using enum Mode;
+    using enum Sound;
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+    };
+    const Case cases[] = {
+        {"every sound in blocks that wrap the ring",
+         {{block, 1, quiet, other},
+          {block, 255, silence, other},
+          {block, 256, signs, other},
+          {block, 257, loose, other},
+          {block, 7, spike, other},
+          {block, 1000, quiet, other},
+          {block, 300, spike, other},
+          {block, 64, loud, other},
+          {block, 999, quiet, lowKnee},
+          {block, 500, nonFinite, other},
+          {block, 777, quarterTone, other},
+          {block, 4096, quiet, other}}},
+        {"a loud frame in the block after a quiet one",
+         {{block, 90, quiet, other},
+          {block, 3, spike, other},
+          {block, 173, quiet, other},
+          {block, 40, spike, other}}},
+        {"delay only, then switched on",
+         {{delayOnly, 700, quiet, other},
+          {delayOnly, 300, spike, other},
+          {delayOnly, 128, loud, other},
+          {block, 512, quiet, other},
+          {delayOnly, 1024, signs, other},
+          {block, 200, spike, lowKnee},
+          {delayOnly, 50, quarterTone, other},
+          {block, 1024, loose, other}}},
+        {"the threshold lowered after a quiet block",
+         {{block, 300, signs, other},
+          {block, 300, quiet, bt},
+          {delayOnly, 250, signs, other},
+          {delayOnly, 350, quiet, bt},
+          {block, 97, signs, other},
+          {delayOnly, 1, quiet, bt},
+          {block, 40, quiet, bt},
+          {block, 1024, signs, other},
+          {block, 20, silence, bt}}},
+        {"frames without the delay in between",
+         {{block, 300, signs, other},
+          {noDelay, 3, silence, bt},
+          {block, 300, quiet, bt},
+          {noDelay, 4, signs, other},
+          {block, 256, signs, other},
+          {block, 100, quiet, bt},
+          {delayOnly, 80, quiet, other},
+          {noDelay, 1, loud, other},
+          {block, 2, quiet, bt}}},
+        // The ring has silence where the first quiet frames had loud history, and the other way round.
+        {"a quiet block right after frames without the delay",
+         {{block, 300, silence, other},
+          {noDelay, 5, signs, other},
+          {block, 5, signs, other},
+          {block, 40, silence, bt}}},
+        {"frames without the delay after a quiet block",
+         {{block, 20, signs, other},
+          {noDelay, 5, silence, other},
+          {block, 3, silence, other},
+          {block, 40, silence, bt}}},
+    };
+    for (const Case& c : cases) {
+        std::mt19937_64 rng(3);
+        std::vector<double> in;
+        for (std::size_t k = 0; in.size() < 2 * 3 * 48000; ++k) {
+            const Step& step = c.script[k % c.script.size()];
+            appendSound(in, step.sound, step.frames, rng);
+        }
+        const ScriptRun expected = runScript(c.script, in, true);
+        const ScriptRun blocks = runScript(c.script, in, false);
+        EXPECT_EQ(firstDifferentFrame(blocks.out, expected.out), -1) << c.name;
+        EXPECT_EQ(blocks.minGains, expected.minGains) << c.name;
+        EXPECT_EQ(blocks.clip, expected.clip) << c.name;
+        EXPECT_EQ(blocks.state.envFast, expected.state.envFast) << c.name;
+        EXPECT_EQ(blocks.state.envSlow, expected.state.envSlow) << c.name;
+        EXPECT_EQ(blocks.state.slowHoldRemaining, expected.state.slowHoldRemaining) << c.name;
+        EXPECT_EQ(blocks.state.unityRunCount, expected.state.unityRunCount) << c.name;
+        EXPECT_EQ(blocks.state.s1Sum, expected.state.s1Sum) << c.name;
+        EXPECT_EQ(blocks.state.s2Sum, expected.state.s2Sum) << c.name;
+        // The script reaches what it is about: reductions, at rest and loud.
+        EXPECT_LT(*std::min_element(expected.minGains.begin(), expected.minGains.end()), 0.99) << c.name;
+    }
+}
