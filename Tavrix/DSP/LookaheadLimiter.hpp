@@ -112,7 +112,7 @@ struct LookaheadLimiter {
         if (!(a > 0.99)) return x;
         if (a > 1.0) clip = true;
         const double d = 1 - 0.99;
-        return std::copysign(0.99 + d * std::tanh((a - 0.99) / d), x);
+        return std::copysign(0.99 + d * saturatedTanh((a - 0.99) / d), x);
     }
 
     /// The limiter's knee: identity up to kneeStart, then approaching (never reaching) ceiling.
@@ -121,8 +121,13 @@ struct LookaheadLimiter {
         if (!(a > kneeStart)) return y;
         clip = true;
         const double w = std::fmax(ceiling - kneeStart, 1e-6);
-        return std::copysign(kneeStart + w * std::tanh((a - kneeStart) / w), y);
+        return std::copysign(kneeStart + w * saturatedTanh((a - kneeStart) / w), y);
     }
+
+    /// tanh of a non-negative value. From 20 on it is 1 to the last bit (1 - tanh 20 is about
+    /// 8.5e-18, under half the gap below 1), so a clipping signal, most of whose samples lie
+    /// there, skips the call.
+    static double saturatedTanh(double v) noexcept TAVRIX_NONBLOCKING { return v < 20 ? std::tanh(v) : 1.0; }
 
 private:
     struct DetectorOutput {

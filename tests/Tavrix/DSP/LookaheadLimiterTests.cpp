@@ -325,6 +325,32 @@ TEST(LookaheadLimiter, SoftClipAndKneeBendTowardsTheirCeiling) {
     EXPECT_NEAR(LookaheadLimiter::softClip(1.0, clip), 0.99 + 0.010000000000000009 * std::tanh(1.0), 1e-15);
 }
 
+// Clipping signals skip the tanh where it has reached 1; that must not move a bit.
+TEST(LookaheadLimiter, FarPastTheirKneeTheBendsGiveWhatTheFullTanhGives) {
+    const LookaheadLimiter::Levels bt = LookaheadLimiter::bluetoothLevels;
+    const struct {
+        double kneeStart, ceiling;
+    } bends[] = {{0.99, 1.0}, {other.kneeStart, other.ceiling}, {bt.kneeStart, bt.ceiling}};
+    for (const auto& b : bends) {
+        const double w = std::fmax(b.ceiling - b.kneeStart, 1e-6);
+        std::vector<double> arguments;
+        for (double v = 12; v < 28; v += 1.0 / 256) arguments.push_back(v);
+        for (double v = 28; v < 1e12; v *= 1.5) arguments.push_back(v);
+        arguments.push_back(std::numeric_limits<double>::infinity());
+        for (double v : arguments) {
+            for (double sign : {1.0, -1.0}) {
+                const double x = sign * (b.kneeStart + v * w);
+                bool clip = false;
+                const double bent = b.kneeStart == 0.99 && b.ceiling == 1.0
+                                        ? LookaheadLimiter::softClip(x, clip)
+                                        : LookaheadLimiter::softKnee(x, b.kneeStart, b.ceiling, clip);
+                const double full = std::copysign(b.kneeStart + w * std::tanh((std::fabs(x) - b.kneeStart) / w), x);
+                ASSERT_EQ(bent, full) << "knee " << b.kneeStart << ", x " << x;
+            }
+        }
+    }
+}
+
 TEST(LookaheadLimiter, HowASignalIsSplitIntoBlocksChangesNoBit) {
     // The frame-by-frame mode is the reference; the block modes detect in passes of their own
     // length, which the splits put at every offset. The knee sits below the threshold so that
