@@ -31,13 +31,14 @@ void* addPort(pw_filter* filter, pw_direction direction, const std::string& name
 }
 
 // PipeWire's ports are planar and the procedures' buffers interleaved. Stereo, nearly every
-// layout, gets a loop of its own that the compiler vectorises; a missing port reads as silence.
+// layout, gets a loop of its own that the compiler vectorises (its index as wide as a pointer,
+// which a 32-bit one that could wrap would keep it from); a missing port reads as silence.
 void interleave(float* __restrict dst, const float* const* src, std::size_t ch, std::uint32_t n) noexcept
     TAVRIX_NONBLOCKING {
     if (ch == 2 && src[0] && src[1]) {
         const float* __restrict left = src[0];
         const float* __restrict right = src[1];
-        for (std::uint32_t f = 0; f < n; ++f) {
+        for (std::size_t f = 0; f < n; ++f) {
             dst[2 * f] = left[f];
             dst[2 * f + 1] = right[f];
         }
@@ -52,7 +53,7 @@ void deinterleave(float* const* dst, const float* __restrict src, std::size_t ch
     if (ch == 2 && dst[0] && dst[1]) {
         float* __restrict left = dst[0];
         float* __restrict right = dst[1];
-        for (std::uint32_t f = 0; f < n; ++f) {
+        for (std::size_t f = 0; f < n; ++f) {
             left[f] = src[2 * f];
             right[f] = src[2 * f + 1];
         }
