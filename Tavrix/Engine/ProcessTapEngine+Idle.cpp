@@ -329,11 +329,8 @@ void ProcessTapEngine::evaluateIdleState() {
         }
     }
 
-    const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
-        return e.second->aggID != ca::noObject || e.second->isStarting;
-    });
     if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) && !mainIsStarting() &&
-        !anyRoute) {
+        !anyRouteLiveOrStarting()) {
         isInSoftSilentStandby_ = false;
         setSoftStandbyWakeArmed(false);
         stopIdleTimer();

@@ -82,12 +82,6 @@ void addOne(std::optional<AudioListenerToken>& into, ca::Selector selector, cons
                                    std::move(block));
 }
 
-bool anyRouteLive(const Engine& e) {
-    return std::any_of(
-        e.state().routePipelines.begin(), e.state().routePipelines.end(),
-        [](const auto& entry) { return entry.second->aggID != ca::noObject || entry.second->isStarting; });
-}
-
 // Health of the pipelines.
 
 /// The overload window and buffer ladder of one pipeline, as references into its fields.
@@ -442,7 +436,7 @@ void ProcessTapEngine::evaluateOutputHogMode(ca::AudioObjectID device) {
             " -> auto-yielding cleanly");
         sleepMainTap();
         removeRunningListener();
-        if (!anyRouteLive(*this)) stopIdleTimer();
+        if (!anyRouteLiveOrStarting()) stopIdleTimer();
         updateActivityAssertion(false);
         if (onStateChange) onStateChange(EngineState::ExclusiveBypass{name});
         return;

@@ -63,10 +63,7 @@ void ProcessTapEngine::installSoftStandbyWakeSource() {
 }
 
 ProcessTapEngine::~ProcessTapEngine() {
-    const bool livePipeline = mainPipeline.aggID != ca::noObject || mainIsStarting() ||
-                              std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
-                                  return e.second->aggID != ca::noObject || e.second->isStarting;
-                              });
+    const bool livePipeline = mainPipeline.aggID != ca::noObject || mainIsStarting() || anyRouteLiveOrStarting();
     if (livePipeline) {
         std::fputs("ProcessTapEngine: destroyed with a live pipeline; shutdown() must come first\n", stderr);
         std::abort();
